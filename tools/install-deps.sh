@@ -5,6 +5,8 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-olefile antiword libreoffice-writer-nogui
+  txt2pdbdoc libpalm-perl poppler-utils
+  qt6-base-dev xvfb xauth desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do
