@@ -49,10 +49,23 @@ void storeEntry(uint8_t *bytes, const DirectoryEntry &e) {
     storeLE64(bytes + kEntrySize64, e.size);
 }
 
+// Names are compared by their upper-case form, letter by letter; the
+// letters of Latin, Greek and Cyrillic cover the names documents use.
+char16_t upperNameUnit(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return char16_t(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return char16_t(c - 0x20);
+    if (c >= 0x430 && c <= 0x44F) return char16_t(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 0x50);
+    return c;
+}
+
 int compareNames(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t ua = upperNameUnit(a[i]), ub = upperNameUnit(b[i]);
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
     return 0;
 }
 
@@ -345,7 +358,7 @@ bool CompoundStorage::loadChain(uint32_t id, const DirectoryEntry &entry, Stream
 
 DocumentStream *CompoundStorage::findStream(std::u16string_view name) {
     for (auto &s : streams_)
-        if (s->name() == name) return s.get();
+        if (compareNames(s->name(), name) == 0) return s.get();
     return nullptr;
 }
 
@@ -361,7 +374,7 @@ DocumentStream *CompoundStorage::openStream(std::u16string_view name) {
         return known;
     }
     auto child = std::find_if(children_.begin(), children_.end(),
-                              [&](const CompoundEntry &c) { return c.name == name; });
+                              [&](const CompoundEntry &c) { return compareNames(c.name, name) == 0; });
     if (child == children_.end()) return nullptr;
     DirectoryEntry entry;
     if (!readEntry(child->id, entry) || entry.type != kStreamEntry) return nullptr;

@@ -84,7 +84,8 @@ DirectoryEntry parseEntry(const uint8_t *bytes, bool highSizeBits);
 void storeEntry(uint8_t *bytes, const DirectoryEntry &entry);
 
 // Order of names in a storage's child tree: the shorter name is the smaller;
-// names of equal length compare unit by unit, without case folding.
+// names of equal length compare unit by unit by their upper-case form, so
+// "worddocument" names the same stream as "WordDocument".
 int compareNames(std::u16string_view a, std::u16string_view b);
 
 }  // namespace conv::cfb

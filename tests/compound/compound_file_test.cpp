@@ -229,11 +229,11 @@ TEST(CompoundCorpus, WordFilesHaveTheirStreamsWithTheDirectorySizes) {
     }
 }
 
-TEST(CompoundCorpus, NamesMatchExactlyAndOlderWordFilesHaveNoTableStream) {
+TEST(CompoundCorpus, NamesMatchInAnyCaseAndOlderWordFilesHaveNoTableStream) {
     FileStream upper(kWordCorpus + "/47950_upper.doc", FileStream::kRead);
     auto storage = openStorage(upper);
     ASSERT_TRUE(storage);
-    EXPECT_FALSE(storage->openDocumentStream(kWordDocumentStream));
+    EXPECT_TRUE(storage->openDocumentStream(kWordDocumentStream));
     EXPECT_TRUE(storage->openStream(u"WORDDOCUMENT"));
 
     FileStream word6(kWordCorpus + "/Word6.doc", FileStream::kRead);
