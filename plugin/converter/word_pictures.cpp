@@ -340,7 +340,7 @@ int WordFloatingPictures::write(const WordShapeAnchor &anchor, DocsStream &out) 
         parsed_ = true;
         parseResult_ = parse();
     }
-    if (parseResult_) return parseResult_;
+    if (parseResult_) return kWordOk;  // drawing data that does not parse shows no pictures
 
     auto shape = std::find_if(blipOfShape_.begin(), blipOfShape_.end(),
                               [&](const auto &s) { return s.first == anchor.shapeId; });

@@ -45,8 +45,8 @@ public:
         : table_(table), drawingData_(drawingData), document_(document) {}
 
     // Writes the picture of the shape anchored here (nothing when the shape
-    // or its BLIP is not found). kWordBadFormat for drawing data that does
-    // not parse.
+    // or its BLIP is not found, and for no shape when the drawing data does
+    // not parse).
     int write(const WordShapeAnchor &anchor, DocsStream &out);
 
 private:

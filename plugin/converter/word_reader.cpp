@@ -230,6 +230,7 @@ private:
     std::optional<WordRunTable> characterRuns_;
     std::optional<WordRunTable> paragraphRuns_;
     std::vector<std::u16string> fonts_;
+    std::u16string defaultFont_ = DocsCharFormat::kDefaultFont;
     WordFieldTable fields_;
     WordBookmarks bookmarks_;
     Sttb assoc_;
@@ -309,51 +310,50 @@ int WordToDocs::prepare() {
 }
 
 int WordToDocs::loadTables() {
+    // Only the piece table is needed to find the text. Any other table that
+    // cannot be read or does not parse is left out as if it were absent:
+    // the text keeps its default formatting and loses what the table adds.
     std::vector<uint8_t> bytes;
+    auto optional = [&](size_t index, auto parse, auto clear) {
+        if (loadBytes(index, bytes) != kWordOk || !parse()) clear();
+    };
     // The style sheet is taken from its current place; the pair before it
     // names where a fast save first put it and may be stale or empty.
-    if (int r = loadBytes(kFibStyleSheet, bytes)) return r;
-    if (!styles_.parse(ByteView(bytes))) return kWordBadFormat;
-
-    if (int r = loadBytes(kFibSectionTable, bytes)) return r;
-    if (!sections_.parse(std::move(bytes), 12)) return kWordBadFormat;
+    optional(kFibStyleSheet, [&] { return styles_.parse(ByteView(bytes)); }, [&] { styles_ = WordStyleSheet(); });
+    optional(kFibSectionTable, [&] { return sections_.parse(std::move(bytes), 12); }, [&] { sections_ = Plcf(); });
 
     characterRuns_.emplace(*document_, WordRunTable::kCharacter);
-    if (int r = loadBytes(kFibCharBinTable, bytes)) return r;
-    if (!characterRuns_->parse(std::move(bytes))) return kWordBadFormat;
-
+    optional(kFibCharBinTable, [&] { return characterRuns_->parse(std::move(bytes)); },
+             [&] { characterRuns_.emplace(*document_, WordRunTable::kCharacter); });
     paragraphRuns_.emplace(*document_, WordRunTable::kParagraph);
-    if (int r = loadBytes(kFibParaBinTable, bytes)) return r;
-    if (!paragraphRuns_->parse(std::move(bytes))) return kWordBadFormat;
+    optional(kFibParaBinTable, [&] { return paragraphRuns_->parse(std::move(bytes)); },
+             [&] { paragraphRuns_.emplace(*document_, WordRunTable::kParagraph); });
 
-    if (int r = loadBytes(kFibFontTable, bytes)) return r;
-    if (!parseFontTable(ByteView(bytes), fonts_)) return kWordBadFormat;
-
-    if (int r = loadBytes(kFibMainFields, bytes)) return r;
-    if (!fields_.parse(std::move(bytes))) return kWordBadFormat;
+    optional(kFibFontTable, [&] { return parseFontTable(ByteView(bytes), fonts_); }, [&] { fonts_.clear(); });
+    optional(kFibMainFields, [&] { return fields_.parse(std::move(bytes)); }, [&] { fields_ = WordFieldTable(); });
 
     std::vector<uint8_t> names, starts, ends;
-    if (int r = loadBytes(kFibBookmarkNames, names)) return r;
-    if (int r = loadBytes(kFibBookmarkStarts, starts)) return r;
-    if (int r = loadBytes(kFibBookmarkEnds, ends)) return r;
-    if (!bookmarks_.parse(ByteView(names), std::move(starts), std::move(ends))) return kWordBadFormat;
+    bool bookmarksRead = loadBytes(kFibBookmarkNames, names) == kWordOk &&
+                         loadBytes(kFibBookmarkStarts, starts) == kWordOk &&
+                         loadBytes(kFibBookmarkEnds, ends) == kWordOk;
+    if (!bookmarksRead || !bookmarks_.parse(ByteView(names), std::move(starts), std::move(ends)))
+        bookmarks_ = WordBookmarks();
 
-    if (int r = loadBytes(kFibDocProperties, bytes)) return r;  // read, not used
-
-    if (int r = loadBytes(kFibAssocStrings, bytes)) return r;
-    if (!parseSttb(ByteView(bytes), assoc_)) return kWordBadFormat;
+    optional(kFibAssocStrings, [&] { return parseSttb(ByteView(bytes), assoc_); }, [&] { assoc_ = Sttb(); });
 
     if (int r = loadBytes(kFibPieceTable, bytes)) return r;
     if (!pieces_.parse(ByteView(bytes))) return kWordBadFormat;
 
-    if (int r = loadBytes(kFibMainShapes, bytes)) return r;
-    if (!shapes_.parse(std::move(bytes))) return kWordBadFormat;
+    optional(kFibMainShapes, [&] { return shapes_.parse(std::move(bytes)); }, [&] { shapes_ = WordShapeAnchors(); });
 
     WordFib::FcLcb listPair = fib_.pair(kFibListDefinitions);
-    if (listPair.lcb != 0 && uint64_t(listPair.fc) + listPair.lcb > table_->size()) return kWordShortRead;
-    if (!lists_.parseLists(*table_, listPair.fc, listPair.lcb)) return kWordBadFormat;
-    if (int r = loadBytes(kFibListOverrides, bytes)) return r;
-    if (!lists_.parseOverrides(ByteView(bytes))) return kWordBadFormat;
+    bool listsRead = (listPair.lcb == 0 || uint64_t(listPair.fc) + listPair.lcb <= table_->size()) &&
+                     lists_.parseLists(*table_, listPair.fc, listPair.lcb) &&
+                     loadBytes(kFibListOverrides, bytes) == kWordOk && lists_.parseOverrides(ByteView(bytes));
+    if (!listsRead) lists_ = WordLists();
+
+    if (std::optional<uint16_t> font = styles_.standardFont(); font && *font < fonts_.size() && !fonts_[*font].empty())
+        defaultFont_ = fonts_[*font];
 
     floating_.emplace(*table_, fib_.pair(kFibDrawingData), *document_);
 
@@ -517,8 +517,9 @@ int WordToDocs::startSection(std::optional<size_t> index) {
         if (sepx != kNoSepx) {
             uint16_t cb = 0;
             std::vector<uint8_t> sprms;
+            // Properties that cannot be read leave the section its defaults.
             if (!document_->readU16(sepx, cb) || !document_->readRange(uint64_t(sepx) + 2, cb, sprms))
-                return kWordShortRead;
+                sprms.clear();
             SprmIterator it{ByteView(sprms)};
             Sprm s;
             while (it.next(s))
@@ -620,7 +621,7 @@ int WordToDocs::startParagraph(uint32_t cp, size_t pieceIndex) {
     tableProps_ = ParagraphTableProps();
     uint16_t istd = papx.styleIndex;
     std::vector<const WordStyle *> chain = styles_.chain(istd);
-    if (chain.empty() && haveRun) return kWordBadFormat;  // a style that does not exist
+    // A style that does not exist leaves the paragraph its default properties.
     for (const WordStyle *style : chain) {
         if (int r = applyParagraphSprms(ByteView(style->paragraphSprms), 0)) return r;
     }
@@ -800,7 +801,7 @@ int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
 
     format_ = DocsCharFormat();
     format_.fontSize = 10;
-    format_.fontName = DocsCharFormat::kDefaultFont;
+    format_.fontName = defaultFont_;
     pendingSymbol_.reset();
     fontFromSymbol_ = false;
     colourFromRgb_ = false;
@@ -867,7 +868,7 @@ int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
         uint16_t cb = 0;
         std::vector<uint8_t> more;
         if (!streams_.data->readU16(s.u32(), cb) || !streams_.data->readRange(uint64_t(s.u32()) + 2, cb, more))
-            return kWordShortRead;
+            break;  // properties that cannot be read are left out
         return applyParagraphSprms(ByteView(more), depth + 1);
     }
     case 0x2416: tableProps_.inTable = s.u8() != 0; break;
@@ -921,9 +922,10 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
         else if (v == 1) format_.formatFlags |= flag;
         else if (v == 0x81) format_.formatFlags ^= flag;
     };
+    // A colour index past the table is ignored, as any property the reader
+    // does not know.
     auto colour = [&](uint8_t index, DocsColor &target) -> int {
-        if (index > 16) return kWordBadFormat;
-        if (index != 0) target = kWordColours[index];
+        if (index != 0 && index <= 16) target = kWordColours[index];
         return kWordOk;
     };
     switch (s.code) {
@@ -953,13 +955,9 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
         colourFromRgb_ = true;
         break;
     case 0x2A42:
-        if (s.u8() > 16) return kWordBadFormat;
         if (!colourFromRgb_) return colour(s.u8(), format_.textColor);
         break;
     case 0x2A0C: return colour(s.u8(), format_.highlightColor);
-    case 0x4866:
-        if ((s.u16() & 0x1F) > 16) return kWordBadFormat;
-        break;
     case 0x4A30: return applyCharacterStyle(s.u16(), depth);
     case 0x6A03:
         pictureLocation_ = s.u32();

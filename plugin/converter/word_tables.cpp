@@ -51,6 +51,7 @@ bool parseStyle(ByteView std, size_t baseSize, WordStyle &style) {
 
 bool WordStyleSheet::parse(ByteView bytes) {
     styles_.clear();
+    standardFont_.reset();
     if (bytes.size == 0) return true;
     if (!bytes.has(0, 6)) return false;
     size_t headerSize = bytes.u16(0);
@@ -58,6 +59,10 @@ bool WordStyleSheet::parse(ByteView bytes) {
     size_t baseSize = bytes.u16(4);
     size_t pos = 2 + headerSize;
     if (!bytes.has(pos, 0)) return false;
+    // The header's standard fonts (Latin, East Asian, other) follow its
+    // counts and flags; the Latin one is the default of every run.
+    constexpr size_t kStandardLatinFont = 14;
+    if (headerSize >= kStandardLatinFont) standardFont_ = bytes.u16(kStandardLatinFont);
     styles_.resize(count);
     for (size_t i = 0; i < count; ++i) {
         if (!bytes.has(pos, 2)) break;  // a short sheet keeps the styles it has

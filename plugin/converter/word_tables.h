@@ -37,9 +37,14 @@ public:
     // style itself is missing; a chain that loops or names a missing base
     // stops there.
     std::vector<const WordStyle *> chain(uint16_t istd) const;
+    // The font table index of the sheet's standard font for Latin text,
+    // which text no style or run gives a font is shown in; none when the
+    // sheet's header does not name one.
+    std::optional<uint16_t> standardFont() const { return standardFont_; }
 
 private:
     std::vector<WordStyle> styles_;
+    std::optional<uint16_t> standardFont_;
 };
 
 // A run of text with its place in the file.

@@ -18,7 +18,8 @@ int WordRunTable::find(uint32_t fc, WordRun &run) {
     size_t bin = bins_.find(fc);
     if (bin >= bins_.count()) return kWordEndOfText;
     uint32_t pageNumber = bins_.element(bin).u32(0) & 0x3FFFFF;
-    if (int r = loadPage(pageNumber)) return r;
+    // A page that cannot be read lists nothing: its text keeps the defaults.
+    if (loadPage(pageNumber) != kWordOk) return kWordEndOfText;
 
     ByteView page(page_.data(), page_.size());
     size_t count = page.u8(kPageSize - 1);

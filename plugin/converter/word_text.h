@@ -30,8 +30,8 @@ public:
     WordRunTable(WordSource &document, Kind kind) : document_(document), kind_(kind) {}
     bool parse(std::vector<uint8_t> bytes) { return bins_.parse(std::move(bytes), 4); }
 
-    // kWordOk with the run, kWordEndOfText when no page lists fc, kWordShortRead
-    // when a page cannot be read.
+    // kWordOk with the run, kWordEndOfText when no page lists fc (a page
+    // that cannot be read or does not hold together lists nothing).
     int find(uint32_t fc, WordRun &run);
 
 private:

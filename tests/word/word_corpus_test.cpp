@@ -43,13 +43,10 @@ const std::map<std::string, std::string> kRefused = {
     {"multimedia.doc", "Bad or not supported file format"},        // empty
     {"word2.doc", "Bad or not supported file format"},             // not a compound file
     {"TestRobert_Flaherty.doc", "Bad or not supported file format"},  // a workbook
-    // Its streams are named in capitals; stream names match exactly.
-    {"47950_upper.doc", "Bad or not supported file format"},
     // Damaged copies.
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4892412469968896.doc", "Bad or not supported file format"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5074346559012864.doc", "Bad or not supported file format"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc", "Bad or not supported file format"},
-    {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5440721166139392.doc", "Error reading from file"},
 };
 
 // Converted files whose text is not compared with antiword's, and why.
@@ -61,6 +58,9 @@ const std::map<std::string, std::string> kTextDifferences = {
      "a damaged copy whose piece table antiword reads differently"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5050208641482752.doc", "antiword refuses the damaged copy"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-6610789829836800.doc", "antiword refuses the damaged copy"},
+    {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5440721166139392.doc",
+     "antiword refuses the damaged copy (a table past its stream is left out, its text converts)"},
+    {"47950_upper.doc", "antiword looks its streams up by exact name and refuses the file; LibreOffice reads it"},
 };
 // antiword refuses documents whose text stream is below its minimum size.
 const std::set<std::string> kTooSmallForAntiword = {

@@ -32,12 +32,13 @@ void addTable(std::vector<uint8_t> &document, std::vector<uint8_t> &table, size_
     table.insert(table.end(), bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t> styleSheet() {
+std::vector<uint8_t> styleSheet(uint16_t standardFont) {
     std::vector<uint8_t> s;
     add16(s, 18);                 // header size
     add16(s, 1);                  // one style
     add16(s, 10);                 // fixed part of each style
     s.resize(2 + 18, 0);
+    for (size_t at : {14, 16, 18}) put16(s, at, standardFont);
     std::vector<uint8_t> std;
     add16(std, 0);                // sti
     add16(std, 0xFFF1);           // paragraph style, no base
@@ -137,7 +138,20 @@ void WordFixture::build(std::vector<uint8_t> &document, std::vector<uint8_t> &ta
     }
 
     table.clear();
-    addTable(document, table, conv::kFibStyleSheet, styleSheet());
+    addTable(document, table, conv::kFibStyleSheet, styleSheet(standardFont));
+    if (!fonts.empty()) {
+        std::vector<uint8_t> sttbf;
+        add16(sttbf, uint16_t(fonts.size()));
+        add16(sttbf, 0);
+        for (const auto &name : fonts) {
+            std::vector<uint8_t> ffn(39, 0);  // family, weight, character set, panose, signature
+            for (char16_t c : name) add16(ffn, c);
+            add16(ffn, 0);
+            sttbf.push_back(uint8_t(ffn.size()));
+            sttbf.insert(sttbf.end(), ffn.begin(), ffn.end());
+        }
+        addTable(document, table, conv::kFibFontTable, sttbf);
+    }
     {
         std::vector<uint8_t> sed;
         for (uint32_t s : sectionStarts) add32(sed, s);

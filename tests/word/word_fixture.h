@@ -1,7 +1,7 @@
 // Small Word 97 documents built byte by byte for the reader's tests: a FIB,
 // UTF-16 text, one page of character runs and one of paragraph runs, a
 // style sheet with "Normal", the section table, the piece table, and the
-// field and bookmark tables when asked for. Plus a sink that records the
+// field, bookmark and font tables when asked for. Plus a sink that records the
 // Docs events a converted document gives.
 #pragma once
 
@@ -43,6 +43,8 @@ struct WordFixture {
     std::vector<FixtureBookmark> bookmarks;
     std::vector<uint32_t> sectionStarts = {0};
     uint16_t extraFlags = 0;               // FIB flags besides the table stream
+    std::vector<std::u16string> fonts;     // the font table, when any
+    uint16_t standardFont = 0;             // the style sheet's standard font
 
     // Builds the "WordDocument" and "1Table" streams.
     void build(std::vector<uint8_t> &document, std::vector<uint8_t> &table) const;

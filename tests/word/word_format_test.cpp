@@ -146,10 +146,10 @@ TEST(WordFormat, ParagraphPagesKeepTheirPropertiesInBothSizeForms) {
     EXPECT_EQ(runs.find(0x130, run), kWordEndOfText);
     EXPECT_EQ(runs.find(0x50, run), kWordEndOfText);
 
-    // A page beyond the stream is a short read.
+    // A page beyond the stream lists nothing: its text keeps the defaults.
     WordRunTable far(source, WordRunTable::kCharacter);
     ASSERT_TRUE(far.parse(bytes({0, 1, 0, 0, 0x30, 1, 0, 0, 9, 0, 0, 0})));
-    EXPECT_EQ(far.find(0x100, run), kWordShortRead);
+    EXPECT_EQ(far.find(0x100, run), kWordEndOfText);
 }
 
 TEST(WordFormat, StyleChainsStartAtTheRootAndStopAtLoops) {
