@@ -381,8 +381,10 @@ int32_t WordWriter::listReference(const DocsListReference &reference, int64_t) {
         return 0;
     uint16_t override = lists_.overrideOf(reference.listId);
     if (override == 0) return fail(kWriterBadInput);
-    paragraph_.own.add(sprm::kPIlfo, override);
+    // The level goes before the list: a reader that takes the level when it
+    // meets the list reference (as LibreOffice does) sees it then.
     paragraph_.own.add(sprm::kPIlvl, std::min<uint8_t>(reference.level, 8));
+    paragraph_.own.add(sprm::kPIlfo, override);
     return 0;
 }
 

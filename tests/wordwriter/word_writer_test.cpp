@@ -80,6 +80,9 @@ TEST(WordWriter, OneEmptyParagraphIsOneMarkInNormal) {
 
     // The fixed tables: style sheet (twice), window state, properties, author.
     EXPECT_EQ(w.pair(0), defaultStyleSheet());
+    // The standard fonts of the sheet's header are Times New Roman (font 2),
+    // the font of text that names none.
+    for (size_t at : {14, 16, 18}) EXPECT_EQ(u16At(w.pair(0), at), FontTable::kTimesNewRoman) << at;
     EXPECT_EQ(w.fib.pair(1).fc, w.fib.pair(0).fc);
     EXPECT_EQ(w.pair(24), (std::vector<uint8_t>{0xFF, 0x40}));
     EXPECT_EQ(w.pair(30).size(), 36u);
@@ -446,6 +449,13 @@ TEST(WordWriter, ListsDefinitionsOverridesAndLevels) {
     std::vector<uint8_t> sprms = w.paragraphRun(0).sprms;
     EXPECT_EQ(sprmValue(sprms, 0x460B), 2u);
     EXPECT_EQ(sprmValue(sprms, 0x260A), 2u);
+    // The level comes first, as Word writes it: LibreOffice takes the level
+    // when it meets the list reference.
+    std::vector<uint16_t> order;
+    SprmIterator it{ByteView(sprms)};
+    for (Sprm sprm; it.next(sprm);)
+        if (sprm.code == 0x260A || sprm.code == 0x460B) order.push_back(sprm.code);
+    EXPECT_EQ(order, (std::vector<uint16_t>{0x260A, 0x460B}));
 
     EXPECT_EQ(w.fib.pair(73).lcb, 2u + 2 * 28);  // the levels follow, uncounted
     WordLists lists;
