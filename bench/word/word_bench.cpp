@@ -4,8 +4,9 @@
 // started once per file like antiword), and for antiword; the counters give
 // the wall-clock and processor milliseconds of each; ratio is our
 // converter's processor time over antiword's, program_ratio the same for
-// docsconv (on a shared machine the processor times are the steadier
-// measure).
+// docsconv, start-up included (on a shared machine the processor times, user
+// and system, are the steadier measure; program_ratio should stay at 1 or
+// below). Without the corpus the benchmark is skipped.
 // peak_rss_kb is the process's peak resident size after our passes.
 #include "word_to_docs.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -28,9 +30,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The corpus folder: PAPYRINE_CORPUS when set, else the one beside the
+// source tree.
+fs::path corpusFolder() {
+    const char *env = std::getenv("PAPYRINE_CORPUS");
+    return (env && *env ? fs::path(env) : fs::path(QV_CORPUS_DIR)) / "word";
+}
+
+// The corpus files; none when the folder is missing.
 std::vector<std::string> corpus() {
     std::vector<std::string> files;
-    for (const auto &e : fs::directory_iterator(fs::path(QV_CORPUS_DIR) / "word"))
+    std::error_code ec;
+    if (!fs::is_directory(corpusFolder(), ec)) return files;
+    for (const auto &e : fs::directory_iterator(corpusFolder()))
         if (e.is_regular_file()) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;
@@ -75,6 +87,12 @@ double ownCpuMs() {
 
 void BM_WordCorpusSideBySide(benchmark::State &state) {
     std::vector<std::string> files = corpus();
+    if (files.empty()) {
+        state.SkipWithError(("corpus not found: " + corpusFolder().lexically_normal().string() +
+                             " (set PAPYRINE_CORPUS to the corpus folder)")
+                                .c_str());
+        return;
+    }
     std::string target = (fs::temp_directory_path() / "qv_word_bench.mwd").string();
     std::string docsconv = (fs::path(QV_BIN_DIR) / "docsconv").string();
     double inProcess = 0, program = 0, antiword = 0;

@@ -23,6 +23,8 @@ bool DocumentStreamSource::readAt(uint64_t offset, void *buffer, size_t count) {
 
 namespace {
 
+constexpr int64_t kWholeSourceLimit = 64 << 20;
+
 int convertStorage(ByteStream &source, ByteStream &destination) {
     if (!isCompoundFile(source)) return kWordNotCompound;
     std::unique_ptr<CompoundStorage> storage = openStorage(source);
@@ -53,12 +55,20 @@ int convertStorage(ByteStream &source, ByteStream &destination) {
 }  // namespace
 
 uint32_t convertWordToDocs(const std::string &sourcePath, const std::string &destinationPath) {
-    FileStream source(sourcePath, FileStream::kRead);
-    if (!source.isOpen()) return kResultCannotOpenSource;
+    FileStream file(sourcePath, FileStream::kRead);
+    if (!file.isOpen()) return kResultCannotOpenSource;
     FileStream destination(destinationPath, FileStream::kWrite);
     if (!destination.isOpen()) return kResultCannotCreateDestination;
     int internal = kWordOk;
     try {
+        // The reader makes many small reads all over the file: a file of
+        // ordinary size is read whole once, a larger one where it lies.
+        std::optional<MemoryStream> whole;
+        if (file.size() <= kWholeSourceLimit) {
+            std::vector<uint8_t> bytes = readAll(file);
+            if (int64_t(bytes.size()) == file.size()) whole.emplace(std::move(bytes));
+        }
+        ByteStream &source = whole ? static_cast<ByteStream &>(*whole) : file;
         internal = convertStorage(source, destination);
     } catch (const std::bad_alloc &) {
         internal = kWordNoMemory;

@@ -1,7 +1,8 @@
 // convertWordToDocs: a Word 97 document file becomes a Tarvoc Docs file.
-// The source is opened as a compound file, its document streams are found
-// and the Word reader writes the Docs stream into the destination, which is
-// created (or truncated) first and left as it is when the conversion fails.
+// The source (read into memory when of ordinary size) is opened as a
+// compound file, its document streams are found and the Word reader writes
+// the Docs stream into the destination, which is created (or truncated)
+// first and left as it is when the conversion fails.
 #pragma once
 
 #include "compound_stream.h"
