@@ -115,16 +115,6 @@ private:
     conv::DocsReader *reader_ = nullptr;
 };
 
-// Equal, where a symbol-font character of ours (U+F000 to U+F0FF) stands
-// for whatever single character the other program made of it.
-size_t sameUpTo(const std::u32string &ours, size_t from, const std::u32string &theirs) {
-    size_t i = 0;
-    while (from + i < ours.size() && i < theirs.size() &&
-           (ours[from + i] == theirs[i] || (ours[from + i] >= 0xF000 && ours[from + i] <= 0xF0FF)))
-        ++i;
-    return i;
-}
-
 // A list paragraph's number or bullet as LibreOffice writes it: "3.",
 // "iv)", "1.2.", "." or a single symbol.
 bool isListLabel(const std::u32string &word) {
@@ -137,6 +127,14 @@ bool isListLabel(const std::u32string &word) {
 }
 
 }  // namespace
+
+size_t sameUpTo(const std::u32string &ours, size_t from, const std::u32string &theirs) {
+    size_t i = 0;
+    while (from + i < ours.size() && i < theirs.size() &&
+           (ours[from + i] == theirs[i] || (ours[from + i] >= 0xF000 && ours[from + i] <= 0xF0FF)))
+        ++i;
+    return i;
+}
 
 std::u32string docsText(const std::vector<uint8_t> &docs) {
     conv::MemoryStream stream(docs);

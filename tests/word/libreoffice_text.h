@@ -31,6 +31,10 @@ std::u32string normalise(const std::u32string &text);
 // The normalised text of a Docs file: text, field results and the special
 // characters that show.
 std::u32string docsText(const std::vector<uint8_t> &docs);
+// How far ours from `from` on equals theirs, where a symbol-font character
+// of ours (U+F000 to U+F0FF) stands for whatever single character the other
+// program made of it.
+size_t sameUpTo(const std::u32string &ours, size_t from, const std::u32string &theirs);
 // True when LibreOffice's text (as it writes it, one paragraph a line)
 // equals ours; at is where they part.
 bool libreOfficeMatches(const std::u32string &ours, const std::string &theirs, size_t &at);

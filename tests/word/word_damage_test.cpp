@@ -31,18 +31,7 @@ struct Streams {
     std::vector<uint8_t> document, table;
 };
 
-Converted convert(const Streams &s) {
-    conv::MemoryWordSource document(s.document), table(s.table);
-    conv::WordStreams streams;
-    streams.wordDocument = &document;
-    streams.table1 = &table;
-    conv::MemoryStream out;
-    conv::DocsStream docs(out);
-    Converted c;
-    c.result = conv::convertWordStreams(streams, docs);
-    c.docs = out.bytes();
-    return c;
-}
+Converted convert(const Streams &s) { return convertStreams(s.document, s.table); }
 
 // The text events only: what a damaged table must not change.
 std::vector<std::string> textOf(const Converted &c) {

@@ -216,6 +216,10 @@ void WordFixture::build(std::vector<uint8_t> &document, std::vector<uint8_t> &ta
 Converted convertFixture(const WordFixture &fixture) {
     std::vector<uint8_t> document, table;
     fixture.build(document, table);
+    return convertStreams(document, table);
+}
+
+Converted convertStreams(const std::vector<uint8_t> &document, const std::vector<uint8_t> &table) {
     conv::MemoryWordSource documentSource(document), tableSource(table);
     conv::WordStreams streams;
     streams.wordDocument = &documentSource;

@@ -56,6 +56,8 @@ struct Converted {
     std::vector<uint8_t> docs;
 };
 Converted convertFixture(const WordFixture &fixture);
+// Converts the "WordDocument" and "1Table" streams as they are.
+Converted convertStreams(const std::vector<uint8_t> &document, const std::vector<uint8_t> &table);
 
 // The Docs events of a stream as short strings: "13" section, "14"
 // paragraph, "t:text" (merged), "9", "8", "27", "6:<kind>:<text>", "34",

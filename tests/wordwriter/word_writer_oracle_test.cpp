@@ -4,18 +4,15 @@
 // text. Both texts lose white space, table bars and control characters and
 // are compared without case, as in the reader's test against antiword.
 // LibreOffice converts the whole batch in one run.
+#include "libreoffice_text.h"
 #include "writer_support.h"
 
-#include "content_sink.h"
-#include "docs_reader.h"
 #include "docs_to_word.h"
 #include "word_to_docs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -36,53 +33,17 @@ const std::map<std::string, std::string> kAntiwordDifferences = {
 const std::map<std::string, std::string> kLibreOfficeDifferences = {
     {"Bug44431.doc", "LibreOffice recomputes the FILENAME field from the file's own name"},
     {"TestSectionDictionary.doc", "LibreOffice recomputes the FILENAME field from the file's own name"},
+    {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5440721166139392.doc",
+     "a damaged copy whose text runs on into binary bytes, some of which LibreOffice drops"},
 };
 
-bool run(const std::string &command, std::string &output) {
-    output.clear();
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) output.append(buf.data(), n);
-    return pclose(pipe) == 0;
-}
-
-std::string quoted(const fs::path &p) {
-    std::string s = "'";
-    for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return s + "'";
-}
-
-std::u32string decode(const std::string &s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += 1 + extra;
-    }
-    return out;
-}
-
-// White space, bars, control characters and the byte-order mark go; hyphens
-// are one kind, soft hyphens none; capitals become small letters.
-std::u32string normalise(const std::u32string &text) {
-    std::u32string out;
-    for (char32_t c : text) {
-        if (c <= 0x20 || c == 0x7C || c == 0xA0 || c == 0x2002 || c == 0x2003 || c == 0x2005 || c == 0xFEFF ||
-            c == 0xAD)
-            continue;
-        if (c == 0x2011) c = u'-';
-        if (c < 0x80 && c >= 'A' && c <= 'Z') c += 32;
-        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F)) c += 32;
-        else if (c >= 0x400 && c <= 0x40F) c += 80;
-        out.push_back(c);
-    }
-    return out;
-}
+using lotest::decode;
+using lotest::excerpt;
+using lotest::libreOfficeMatches;
+using lotest::normalise;
+using lotest::quoted;
+using lotest::run;
+using lotest::sameUpTo;
 
 // antiword's DocBook output as plain text: the chapter only, without
 // markup, picture marks and the marks of notes that are not main text.
@@ -99,103 +60,9 @@ std::string antiwordText(const std::string &xml) {
     return s;
 }
 
-// The text of a Docs file: characters of text, field results and special
-// characters that show (a note reference shows nothing of its own).
-class TextSink : public conv::ContentSink {
-public:
-    std::u32string chars;
-    int32_t begin(conv::DocsReader &reader) override {
-        reader_ = &reader;
-        return 0;
-    }
-    int32_t text(const char16_t *chars, size_t count) override {
-        for (size_t i = 0; i < count; ++i) this->chars.push_back(chars[i]);
-        return 0;
-    }
-    int32_t paragraphEnd() override {
-        chars.push_back(U'\n');
-        return 0;
-    }
-    int32_t otherRecord(uint16_t type, int64_t) override {
-        conv::DocsSpecialChar c;
-        if (type != conv::kDocsSpecialChar || reader_->stream().readSpecialChar(c) != 0) return 0;
-        if (c.charClass == conv::DocsSpecialChar::kNonBreakingHyphen) chars.push_back(U'-');
-        else if (c.charClass != conv::DocsSpecialChar::kFootnoteReference &&
-                 c.charClass != conv::DocsSpecialChar::kOptionalHyphen && c.character >= 0x20)
-            chars.push_back(c.character);
-        return 0;
-    }
-
-private:
-    conv::DocsReader *reader_ = nullptr;
-};
-
 std::u32string docsText(const fs::path &file) {
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    conv::MemoryStream stream(bytes);
-    TextSink sink;
-    conv::DocsReader().run(stream, sink);
-    return normalise(sink.chars);
-}
-
-// Equal, where a symbol-font character of ours (U+F000 to U+F0FF) stands
-// for whatever single character the other program made of it.
-size_t sameUpTo(const std::u32string &ours, size_t from, const std::u32string &theirs) {
-    size_t i = 0;
-    while (from + i < ours.size() && i < theirs.size() &&
-           (ours[from + i] == theirs[i] || (ours[from + i] >= 0xF000 && ours[from + i] <= 0xF0FF)))
-        ++i;
-    return i;
-}
-
-// A list paragraph's number or bullet as LibreOffice writes it: "3.",
-// "iv)", "1.2.", "." or a single symbol.
-bool isListLabel(const std::u32string &word) {
-    if (word.size() == 1) return true;
-    if (word.size() > 12 || (word.back() != U'.' && word.back() != U')')) return false;
-    return std::all_of(word.begin(), word.end(), [](char32_t c) {
-        return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'.' ||
-               c == U')' || c == U'(';
-    });
-}
-
-// LibreOffice writes each paragraph as a line and puts a list paragraph's
-// number or bullet in front of it: a line matches our text as it is or
-// without such a label.
-bool libreOfficeMatches(const std::u32string &ours, const std::string &theirs, size_t &at) {
-    at = 0;
-    std::u32string all = decode(theirs);
-    size_t begin = !all.empty() && all[0] == 0xFEFF ? 1 : 0;  // the byte-order mark
-    while (begin <= all.size()) {
-        size_t end = all.find(U'\n', begin);
-        if (end == std::u32string::npos) end = all.size();
-        std::u32string line = all.substr(begin, end - begin);
-        std::u32string plain = normalise(line);
-        if (sameUpTo(ours, at, plain) == plain.size()) {
-            at += plain.size();
-        } else {
-            size_t word = line.find_first_not_of(U" \t");
-            size_t gap = word == std::u32string::npos ? std::u32string::npos : line.find_first_of(U" \t", word);
-            if (gap == std::u32string::npos || !isListLabel(line.substr(word, gap - word))) return false;
-            std::u32string rest = normalise(line.substr(gap));
-            if (sameUpTo(ours, at, rest) != rest.size()) return false;
-            at += rest.size();
-        }
-        begin = end + 1;
-    }
-    return at == ours.size();
-}
-
-std::string excerpt(const std::u32string &s, size_t at) {
-    std::string out;
-    for (size_t i = at > 20 ? at - 20 : 0; i < s.size() && i < at + 40; ++i) {
-        char32_t c = s[i];
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        else out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-    }
-    return out;
+    return lotest::docsText(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 }  // namespace
