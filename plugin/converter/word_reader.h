@@ -3,7 +3,8 @@
 // writing records as it goes (sections, paragraphs with their style chain,
 // runs, tables with nested tables, lists, fields, hyperlinks, bookmarks,
 // breaks, special characters and pictures). Headers, footers, notes,
-// comments and text boxes are not converted.
+// comments and text boxes are not converted. Only the text must be
+// readable: any other table that is damaged is left out as if absent.
 #pragma once
 
 #include "docs_stream.h"
