@@ -7,6 +7,7 @@
 // docsconv (on a shared machine the processor times are the steadier
 // measure).
 // peak_rss_kb is the process's peak resident size after our passes.
+#include "corpus_benchmark_main.h"
 #include "word_to_docs.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ namespace {
 
 std::vector<std::string> corpus() {
     std::vector<std::string> files;
-    for (const auto &e : fs::directory_iterator(fs::path(QV_CORPUS_DIR) / "word"))
+    for (const auto &e : fs::directory_iterator(qvtest::corpusFolder("word")))
         if (e.is_regular_file()) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;
@@ -123,4 +124,4 @@ BENCHMARK(BM_WordCorpusSideBySide)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_CORPUS_BENCHMARK_MAIN("word");
