@@ -1,19 +1,35 @@
 # Helpers shared by every folder.
 
+# qv_test_support(TARGET): the shared test helpers (tests/support) for a test
+# or benchmark program, with QV_SOURCE_DIR and QV_BIN_DIR compiled in (the
+# corpus is looked for beside the source tree when PAPYRINE_CORPUS is unset).
+function(qv_test_support target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${target} PRIVATE
+    QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QV_BIN_DIR="${QV_BIN_DIR}")
+endfunction()
+
+# qv_corpus_test(NAME SUB word COMMAND program args...): a CTest test that runs
+# the command with the corpus folder SUB as its last argument, found at run
+# time; shown as skipped, with one line naming the folder, when it is absent.
+function(qv_corpus_test name)
+  cmake_parse_arguments(C "" "SUB" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/with_corpus.sh ${C_SUB} ${C_COMMAND})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()
+
 # qv_test(NAME SOURCES a.cpp b.cpp LIBS x y)
 # A GoogleTest program whose cases CTest lists one by one. Tests run with
-# QV_SOURCE_DIR, QV_CORPUS_DIR and QV_BIN_DIR in their environment.
+# QV_SOURCE_DIR and QV_BIN_DIR in their environment; they find the corpus
+# at run time through tests/support/corpus_dir.h.
 function(qv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     INSTALL_RPATH "$ORIGIN/../bin")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-  target_compile_definitions(${name} PRIVATE
-    QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QV_CORPUS_DIR="${CMAKE_SOURCE_DIR}/../shared/corpus"
-    QV_BIN_DIR="${QV_BIN_DIR}")
+  qv_test_support(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

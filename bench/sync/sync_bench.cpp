@@ -8,6 +8,7 @@
 #include "QVPalmConduit.h"
 #include "byte_order.h"
 #include "connection.h"
+#include "corpus_benchmark_main.h"
 #include "guid.h"
 #include "handheld.h"
 #include "registry.h"
@@ -71,7 +72,7 @@ public:
             << "\nMinFreeSpaceOnDevice=0\nBackupType=2\nBackupDays=7\n";
         fs::create_directories(home_ / "Docs");
         for (int i = 0; i < kDocuments; ++i)
-            fs::copy_file(fs::path(QV_CORPUS_DIR) / "word" / kCorpus[i % std::size(kCorpus)], document(i));
+            fs::copy_file(qvtest::corpusFolder("word") / kCorpus[i % std::size(kCorpus)], document(i));
 
         conduit_ = ::dlopen(CONDUIT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!conduit_) fail(::dlerror());
@@ -213,4 +214,4 @@ BENCHMARK(BM_HotSyncAllNewWordDocuments)->Unit(benchmark::kMillisecond)->Iterati
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_CORPUS_BENCHMARK_MAIN("word");

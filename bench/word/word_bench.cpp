@@ -8,6 +8,7 @@
 // and system, are the steadier measure; program_ratio should stay at 1 or
 // below). Without the corpus the benchmark is skipped.
 // peak_rss_kb is the process's peak resident size after our passes.
+#include "corpus_benchmark_main.h"
 #include "word_to_docs.h"
 
 #include <benchmark/benchmark.h>
@@ -30,19 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The corpus folder: PAPYRINE_CORPUS when set, else the one beside the
-// source tree.
-fs::path corpusFolder() {
-    const char *env = std::getenv("PAPYRINE_CORPUS");
-    return (env && *env ? fs::path(env) : fs::path(QV_CORPUS_DIR)) / "word";
-}
-
-// The corpus files; none when the folder is missing.
 std::vector<std::string> corpus() {
     std::vector<std::string> files;
-    std::error_code ec;
-    if (!fs::is_directory(corpusFolder(), ec)) return files;
-    for (const auto &e : fs::directory_iterator(corpusFolder()))
+    for (const auto &e : fs::directory_iterator(qvtest::corpusFolder("word")))
         if (e.is_regular_file()) files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     return files;
@@ -87,12 +78,6 @@ double ownCpuMs() {
 
 void BM_WordCorpusSideBySide(benchmark::State &state) {
     std::vector<std::string> files = corpus();
-    if (files.empty()) {
-        state.SkipWithError(("corpus not found: " + corpusFolder().lexically_normal().string() +
-                             " (set PAPYRINE_CORPUS to the corpus folder)")
-                                .c_str());
-        return;
-    }
     std::string target = (fs::temp_directory_path() / "qv_word_bench.mwd").string();
     std::string docsconv = (fs::path(QV_BIN_DIR) / "docsconv").string();
     double inProcess = 0, program = 0, antiword = 0;
@@ -141,4 +126,4 @@ BENCHMARK(BM_WordCorpusSideBySide)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_CORPUS_BENCHMARK_MAIN("word");

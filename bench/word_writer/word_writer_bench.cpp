@@ -2,6 +2,7 @@
 // the reader converting the same Word files to Docs: both in-process, file
 // to file. The bytes per second count the input of each direction (the
 // Docs files here, the Word files for the reader).
+#include "corpus_benchmark_main.h"
 #include "docs_to_word.h"
 #include "word_to_docs.h"
 
@@ -29,7 +30,7 @@ struct Corpus {
         fs::create_directories(dir);
         ::setenv("PAPYRINE_HOME", (dir / "home").c_str(), 1);
         std::vector<fs::path> files;
-        for (const auto &e : fs::directory_iterator(fs::path(QV_CORPUS_DIR) / "word"))
+        for (const auto &e : fs::directory_iterator(qvtest::corpusFolder("word")))
             if (e.is_regular_file()) files.push_back(e.path());
         std::sort(files.begin(), files.end());
         for (const fs::path &f : files) {
@@ -71,4 +72,4 @@ BENCHMARK(BM_WordToDocsCorpus)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QV_CORPUS_BENCHMARK_MAIN("word");

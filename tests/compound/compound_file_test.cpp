@@ -1,6 +1,7 @@
 #include "compound_file.h"
 
 #include "byte_order.h"
+#include "corpus_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,6 @@ using namespace conv;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kWordCorpus = QV_CORPUS_DIR "/word";
 
 struct NamedBytes {
     std::u16string name;
@@ -157,10 +156,11 @@ std::map<std::string, std::vector<uint8_t>> readWithOleReader(const fs::path &co
 // Word documents from the corpus
 
 TEST(CompoundCorpus, EveryWordFileOpensOrIsRefusedAndEveryStreamReadsToItsEnd) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
     std::vector<std::string> refused;
     int opened = 0;
     std::vector<fs::path> files;
-    for (auto &e : fs::directory_iterator(kWordCorpus)) files.push_back(e.path());
+    for (auto &e : fs::directory_iterator(corpus)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     ASSERT_GT(files.size(), 100u);
     for (auto &path : files) {
@@ -190,6 +190,7 @@ TEST(CompoundCorpus, EveryWordFileOpensOrIsRefusedAndEveryStreamReadsToItsEnd) {
 }
 
 TEST(CompoundCorpus, WordFilesHaveTheirStreamsWithTheDirectorySizes) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
     struct Known {
         const char *file;
         int64_t wordDocument;
@@ -206,7 +207,7 @@ TEST(CompoundCorpus, WordFilesHaveTheirStreamsWithTheDirectorySizes) {
     };
     for (const auto &k : known) {
         SCOPED_TRACE(k.file);
-        FileStream file(kWordCorpus + "/" + k.file, FileStream::kRead);
+        FileStream file((corpus / k.file).string(), FileStream::kRead);
         auto storage = openStorage(file);
         ASSERT_TRUE(storage);
         EXPECT_FALSE(storage->damaged());
@@ -230,13 +231,14 @@ TEST(CompoundCorpus, WordFilesHaveTheirStreamsWithTheDirectorySizes) {
 }
 
 TEST(CompoundCorpus, NamesMatchInAnyCaseAndOlderWordFilesHaveNoTableStream) {
-    FileStream upper(kWordCorpus + "/47950_upper.doc", FileStream::kRead);
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    FileStream upper((corpus / "47950_upper.doc").string(), FileStream::kRead);
     auto storage = openStorage(upper);
     ASSERT_TRUE(storage);
     EXPECT_TRUE(storage->openDocumentStream(kWordDocumentStream));
     EXPECT_TRUE(storage->openStream(u"WORDDOCUMENT"));
 
-    FileStream word6(kWordCorpus + "/Word6.doc", FileStream::kRead);
+    FileStream word6((corpus / "Word6.doc").string(), FileStream::kRead);
     storage = openStorage(word6);
     ASSERT_TRUE(storage);
     EXPECT_TRUE(storage->openDocumentStream(kWordDocumentStream));
@@ -249,10 +251,11 @@ TEST(CompoundCorpus, NamesMatchInAnyCaseAndOlderWordFilesHaveNoTableStream) {
 }
 
 TEST(CompoundCorpus, StreamsReadAsAnotherReaderReadsThem) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
     if (!oleReaderPresent()) GTEST_SKIP() << "python3-olefile is not installed";
     for (const char *name : {"hyperlink.doc", "Bug46220.doc", "Bug33519.doc"}) {
         SCOPED_TRACE(name);
-        fs::path path = kWordCorpus + "/" + name;
+        fs::path path = corpus / name;
         std::string sizes;
         auto expected = readWithOleReader(path, sizes);
         ASSERT_FALSE(expected.empty());

@@ -35,7 +35,7 @@ TEST_F(DriverTest, SameFormatCardCopiesCarryTheBytes) {
 TEST_F(DriverTest, ConvertedCardCopiesGoThroughATemporaryFile) {
     uint32_t card = openCardFile("/Documents/sample.mwd", kWriteMode);
     QVDP_Error e{};
-    toCard()(&e, corpusWord("SampleDoc.doc").c_str(), card, 1, 6);
+    toCard()(&e, sampleWord().c_str(), card, 1, 6);
     palm::vfs::fileClose(card);
     ASSERT_EQ(e.code, 0) << describe(e);
     const auto docs = readBytes(cardFile("/Documents/sample.mwd"));
@@ -62,7 +62,7 @@ TEST_F(DriverTest, FailedCardCopiesLeaveNoTemporaryFile) {
         int32_t from, to;
         int32_t kind, code;
     } cases[] = {
-        {"the card is full", "vfs.fileWrite", corpusWord("SampleDoc.doc"), 1, 6, QVDP_KIND_SYNC, 94},
+        {"the card is full", "vfs.fileWrite", sampleWord(), 1, 6, QVDP_KIND_SYNC, 94},
         {"no Word document", nullptr, text, 1, 6, QVDP_KIND_CONVERSION, 17},
         {"no spreadsheet program", nullptr, text, 33, 21, QVDP_KIND_CONVERSION, 17},
         {"no such pair", nullptr, text, 2, 6, QVDP_KIND_CONDUIT, 13},

@@ -30,7 +30,7 @@ bool isWord(const std::vector<uint8_t> &bytes) {
 
 TEST_F(DriverTest, WordAndDocsConvertBothWays) {
     QVDP_Error e{};
-    convertFile()(&e, corpusWord("SampleDoc.doc").c_str(), at("sample.mwd").c_str(), 1, 6);
+    convertFile()(&e, sampleWord().c_str(), at("sample.mwd").c_str(), 1, 6);
     ASSERT_EQ(e.code, 0) << describe(e);
     EXPECT_TRUE(isDocs(readBytes(desk / "sample.mwd")));
 
@@ -95,7 +95,7 @@ TEST_F(DriverTest, ConvertFileFailuresAndUnsupportedPairs) {
 TEST_F(DriverTest, WordGoesToTheHandheldAsDocsAndComesBackAsWord) {
     QVDP_Error e{};
     // The conduit asks for a copy; the formats differ, so it converts.
-    QV_BIND(QVDP_CopyToPalmDevice)(&e, corpusWord("simple-table.doc").c_str(), "Table", 1, 6, 0);
+    QV_BIND(QVDP_CopyToPalmDevice)(&e, sampleWord().c_str(), "Table", 1, 6, 0);
     ASSERT_EQ(e.code, 0) << describe(e);
     auto db = database("Table");
     ASSERT_TRUE(db);
@@ -112,7 +112,7 @@ TEST_F(DriverTest, WordGoesToTheHandheldAsDocsAndComesBackAsWord) {
 
 TEST_F(DriverTest, DocsGoesToTheHandheldAsAWordStreamAndBack) {
     QVDP_Error e{};
-    convertFile()(&e, corpusWord("SampleDoc.doc").c_str(), at("sample.mwd").c_str(), 1, 6);
+    convertFile()(&e, sampleWord().c_str(), at("sample.mwd").c_str(), 1, 6);
     ASSERT_EQ(e.code, 0) << describe(e);
     toPalmDB()(&e, at("sample.mwd").c_str(), "Sample", 6, 1, 0, fourCC("QVMW"), fourCC("WORD"));
     ASSERT_EQ(e.code, 0) << describe(e);
@@ -164,11 +164,12 @@ TEST_F(DriverTest, ConvertToPalmDBFailuresLeaveNothingBehind) {
 }
 
 TEST_F(DriverTest, HandheldFailureAfterAConversionLeavesNothingBehind) {
+    const std::string word = sampleWord();
     for (const char *operation : {"sync.writeRecord", "sync.writeSortInfoBlock", "sync.closeDatabase"}) {
         SCOPED_TRACE(operation);
         fault(operation, palm::kSyncErrIo);
         QVDP_Error e{};
-        toPalmDB()(&e, corpusWord("SampleDoc.doc").c_str(), "Sample", 1, 6, 0, fourCC("QVMW"), fourCC("QVWD"));
+        toPalmDB()(&e, word.c_str(), "Sample", 1, 6, 0, fourCC("QVMW"), fourCC("QVWD"));
         EXPECT_EQ(e.kind, QVDP_KIND_SYNC) << describe(e);
         EXPECT_EQ(e.syncError, palm::kSyncErrIo);
         palm::clearFaults();

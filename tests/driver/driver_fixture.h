@@ -5,6 +5,7 @@
 #pragma once
 
 #include "plugin_fixture.h"
+#include "sample_word.h"
 
 #include "card_fs.h"
 #include "connection.h"
@@ -47,10 +48,6 @@ inline std::vector<uint8_t> pattern(size_t size, uint32_t seed = 7) {
     return bytes;
 }
 
-inline std::string corpusWord(const char *name) {
-    return (fs::path(QV_CORPUS_DIR) / "word" / name).string();
-}
-
 class DriverTest : public ::testing::Test {
 protected:
     plugintest::TempHome home;
@@ -74,6 +71,17 @@ protected:
     virtual uint32_t ramSize() const { return palm::kDefaultRamSize; }
 
     std::string at(const std::string &name) const { return (desk / name).string(); }
+    // A Word document of a few paragraphs on the desktop, written by the
+    // project's own converters.
+    std::string sampleWord() const {
+        const fs::path file = desk / "SampleDoc.doc";
+        if (!fs::exists(file)) {
+            const std::string failed = qvtest::writeSampleWord(
+                file, {"Sample document", "A first paragraph of plain text.", "A second paragraph, then the end."});
+            EXPECT_TRUE(failed.empty()) << failed;
+        }
+        return file.string();
+    }
     std::string write(const std::string &name, const std::vector<uint8_t> &bytes) const {
         writeBytes(desk / name, bytes);
         return at(name);

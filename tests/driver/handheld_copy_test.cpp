@@ -296,7 +296,7 @@ TEST_F(SmallHandheld, SpaceCheckKeepsTheReserveFree) {
 
     // The converted file is what has to fit.
     e = {};
-    QV_BIND(QVDP_ConvertToPalmDB)(&e, corpusWord("SampleDoc.doc").c_str(), "Sample", 1, 6, 300 * 1024 - 100,
+    QV_BIND(QVDP_ConvertToPalmDB)(&e, sampleWord().c_str(), "Sample", 1, 6, 300 * 1024 - 100,
                                   fourCC("QVMW"), fourCC("QVWD"));
     EXPECT_EQ(e.code, 14) << describe(e);
     EXPECT_FALSE(hasDatabase("Sample"));

@@ -2,6 +2,7 @@
 // desktop program's command line: Word documents become Tarvoc Docs files
 // on the handheld and come back as Word documents, new Docs files arrive as
 // Word documents, and a document the converter cannot read is reported.
+#include "sample_word.h"
 #include "sync_test_support.h"
 
 using namespace synctest;
@@ -22,44 +23,69 @@ protected:
 
     std::string pluginPath() const override { return DOCS_PLUGIN_PATH; }
 
-    // A corpus Word document copied to the desktop folder and added as a
-    // Tarvoc Docs file; its handheld name.
-    std::string addWordDocument(const std::string &corpusName) {
-        const fs::path file = docs_ / corpusName;
-        fs::copy_file(fs::path(QV_CORPUS_DIR) / "word" / corpusName, file);
+    // A Word document of these paragraphs written to the desktop folder and
+    // added as a Tarvoc Docs file; its handheld name.
+    std::string addWordDocument(const std::string &fileName, const std::vector<std::string> &lines) {
+        const fs::path file = docs_ / fileName;
+        const std::string failed = qvtest::writeSampleWord(file, lines);
+        EXPECT_TRUE(failed.empty()) << failed;
         const RunResult r = runTool("papyrine", {"add", "--user", "Ann", "--handheld-format", "Tarvoc Docs",
                                                  file.string()});
         EXPECT_EQ(r.status, 0) << r.output;
-        return fs::path(corpusName).replace_extension(".mwd").string();
+        return fs::path(fileName).replace_extension(".mwd").string();
+    }
+
+    // The paragraphs of a Docs file, one a line.
+    static std::string docsText(const fs::path &docs) {
+        const RunResult r = runTool("docsconv", {"text", docs.string()});
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.output;
+    }
+    // The paragraphs of a Word document as the Word reader reads them.
+    std::string wordText(const fs::path &word) {
+        const fs::path docs = home_ / "read-back.mwd";
+        const RunResult r = runTool("docsconv", {"word2docs", word.string(), docs.string()});
+        EXPECT_EQ(r.status, 0) << r.output;
+        return docsText(docs);
+    }
+    // A Docs file of these paragraphs, as the handheld application saves one.
+    fs::path handheldDocs(const std::string &name, const std::string &text) {
+        const fs::path txt = home_ / (name + ".txt"), docs = home_ / (name + ".mwd");
+        std::ofstream(txt, std::ios::binary | std::ios::trunc) << text;
+        const RunResult r = runTool("docsfromtext", {docs.string(), txt.string()});
+        EXPECT_EQ(r.status, 0) << r.output;
+        return docs;
     }
 };
 
 }  // namespace
 
 TEST_F(PluginSyncTest, WordDocumentsTravelAsDocsFilesAndComeBackAsWordDocuments) {
-    const std::string name = addWordDocument("47304.doc");
+    const std::string name = addWordDocument("Report.doc", {"Report", "Sales rose in the spring."});
     ASSERT_EQ(sync(), 0) << lastRun_.output;
-    const auto entry = entryAt(docs_ / "47304.doc");
+    const auto entry = entryAt(docs_ / "Report.doc");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->status, qv::kSynchronized) << lastRun_.output;
     EXPECT_EQ(entry->handheldFormat, uint32_t(kDocs));
     const auto docs = handheldText(kRam, name, "docs");
     ASSERT_TRUE(docs && !docs->empty());
-
-    // The handheld application saves the document again.
     palmtest::writeFile(home_ / "docs-copy", std::vector<uint8_t>(docs->begin(), docs->end()));
-    device({"doc-edit", "hh", kRam, name, (home_ / "docs-copy").string(), "--container", "docs"});
+    EXPECT_EQ(docsText(home_ / "docs-copy"), "Report\nSales rose in the spring.\n");
+
+    // The handheld application saves the document with a changed text.
+    const fs::path edited = handheldDocs("edited", "Report\nSales rose in the summer.\n");
+    device({"doc-edit", "hh", kRam, name, edited.string(), "--container", "docs"});
     // And makes a new one.
-    device({"doc-new", "hh", kRam, "Memo", (home_ / "docs-copy").string(), "--container", "docs"});
+    device({"doc-new", "hh", kRam, "Memo", edited.string(), "--container", "docs"});
     ASSERT_EQ(sync(), 0) << lastRun_.output;
     EXPECT_TRUE(conduitLines().empty()) << lastRun_.output;
 
-    const std::string back = readText(docs_ / "47304.doc");
-    EXPECT_EQ(back.substr(0, 4), kCompoundMagic);
-    EXPECT_NE(back, readText(fs::path(QV_CORPUS_DIR) / "word" / "47304.doc")) << "written by the Word writer";
-    EXPECT_EQ(entryAt(docs_ / "47304.doc")->status, qv::kSynchronized);
+    EXPECT_EQ(readText(docs_ / "Report.doc").substr(0, 4), kCompoundMagic);
+    EXPECT_EQ(wordText(docs_ / "Report.doc"), "Report\nSales rose in the summer.\n") << "written by the Word writer";
+    EXPECT_EQ(entryAt(docs_ / "Report.doc")->status, qv::kSynchronized);
 
     EXPECT_EQ(readText(syncDir_ / "Memo.doc").substr(0, 4), kCompoundMagic);
+    EXPECT_EQ(wordText(syncDir_ / "Memo.doc"), "Report\nSales rose in the summer.\n");
     const auto memo = entryAt(syncDir_ / "Memo.doc");
     ASSERT_TRUE(memo);
     EXPECT_EQ(memo->desktopFormat, uint32_t(kWord));
@@ -68,9 +94,9 @@ TEST_F(PluginSyncTest, WordDocumentsTravelAsDocsFilesAndComeBackAsWordDocuments)
 }
 
 TEST_F(PluginSyncTest, ADocumentTheConverterCannotReadIsReportedWithItsFiles) {
-    const std::string name = addWordDocument("59322.doc");
+    const std::string name = addWordDocument("Notes.doc", {"Notes", "One line of notes."});
     ASSERT_EQ(sync(), 0);
-    const fs::path file = docs_ / "59322.doc";
+    const fs::path file = docs_ / "Notes.doc";
     ASSERT_EQ(entryAt(file)->status, qv::kSynchronized) << lastRun_.output;
     const auto before = handheldText(kRam, name, "docs");
 

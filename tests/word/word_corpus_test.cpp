@@ -4,6 +4,8 @@
 // pictures arrive as the records they should.
 #include "word_fixture.h"
 
+#include "corpus_dir.h"
+
 #include "byte_order.h"
 #include "conversion_results.h"
 #include "docs_reader.h"
@@ -24,8 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kCorpus = fs::path(QV_CORPUS_DIR) / "word";
 
 // Files that are refused, with the message they are refused with.
 const std::map<std::string, std::string> kRefused = {
@@ -69,9 +69,9 @@ const std::set<std::string> kTooSmallForAntiword = {
     "page-break.doc", "pageref.doc", "testRangeDelete.doc", "testRangeInsertion.doc", "testRangeReplacement.doc",
 };
 
-std::vector<fs::path> corpusFiles() {
+std::vector<fs::path> corpusFiles(const fs::path &corpus) {
     std::vector<fs::path> files;
-    for (const auto &e : fs::directory_iterator(kCorpus))
+    for (const auto &e : fs::directory_iterator(corpus))
         if (e.is_regular_file()) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -203,9 +203,10 @@ std::string excerpt(const std::u32string &s, size_t at) {
 }  // namespace
 
 TEST(WordCorpus, EveryFileConvertsOrFailsWithItsResult) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
     fs::path out = outputFolder();
     int converted = 0;
-    for (const fs::path &file : corpusFiles()) {
+    for (const fs::path &file : corpusFiles(corpus)) {
         std::string name = file.filename().string();
         fs::path target = out / (name + ".mwd");
         uint32_t result = conv::convertWordToDocs(file.string(), target.string());
@@ -233,6 +234,7 @@ TEST(WordCorpus, EveryFileConvertsOrFailsWithItsResult) {
 }
 
 TEST(WordCorpus, TextEqualsWhatAntiwordExtracts) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
     std::string version;
     ASSERT_TRUE(run("antiword -h 2>&1 | grep -q Version", version))
         << "antiword (Debian package antiword) is needed for this test";
@@ -240,7 +242,7 @@ TEST(WordCorpus, TextEqualsWhatAntiwordExtracts) {
     ASSERT_TRUE(fs::exists(docsconv));
     fs::path out = outputFolder();
     int compared = 0;
-    for (const fs::path &file : corpusFiles()) {
+    for (const fs::path &file : corpusFiles(corpus)) {
         std::string name = file.filename().string();
         if (kRefused.count(name) || kTextDifferences.count(name) || kTooSmallForAntiword.count(name)) continue;
         fs::path target = out / "text.mwd";
@@ -285,9 +287,9 @@ private:
     conv::DocsReader *reader_ = nullptr;
 };
 
-std::vector<PictureSeen> picturesOf(const std::string &name) {
+std::vector<PictureSeen> picturesOf(const fs::path &corpus, const std::string &name) {
     fs::path target = outputFolder() / (name + ".mwd");
-    EXPECT_EQ(conv::convertWordToDocs((kCorpus / name).string(), target.string()), 0u) << name;
+    EXPECT_EQ(conv::convertWordToDocs((corpus / name).string(), target.string()), 0u) << name;
     conv::FileStream in(target.string(), conv::FileStream::kRead);
     PictureSink sink;
     conv::DocsReader reader;
@@ -307,7 +309,8 @@ std::vector<uint8_t> imageStart(const PictureSeen &p) {
 }  // namespace
 
 TEST(WordCorpus, InlineJpegAndPngPicturesCarryTheirWordPictureRegion) {
-    std::vector<PictureSeen> pics = picturesOf("two_images.doc");
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    std::vector<PictureSeen> pics = picturesOf(corpus, "two_images.doc");
     ASSERT_EQ(pics.size(), 2u);
     std::set<int> formats;
     for (const PictureSeen &p : pics) {
@@ -323,7 +326,8 @@ TEST(WordCorpus, InlineJpegAndPngPicturesCarryTheirWordPictureRegion) {
 }
 
 TEST(WordCorpus, FloatingPicturesCarryTheBareImage) {
-    std::vector<PictureSeen> pics = picturesOf("FloatingPictures.doc");
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    std::vector<PictureSeen> pics = picturesOf(corpus, "FloatingPictures.doc");
     int bare = 0;
     for (const PictureSeen &p : pics) {
         // Inline ones carry their Word picture region (and an offset into it).
@@ -339,7 +343,8 @@ TEST(WordCorpus, FloatingPicturesCarryTheBareImage) {
 }
 
 TEST(WordCorpus, OtherPicturesTravelAsWordPictures) {
-    std::vector<PictureSeen> pics = picturesOf("vector_image.doc");
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    std::vector<PictureSeen> pics = picturesOf(corpus, "vector_image.doc");
     ASSERT_EQ(pics.size(), 1u);
     EXPECT_EQ(pics[0].record.format, conv::DocsPicture::kWordPicture);
     EXPECT_EQ(pics[0].record.displayWidth, 1);
@@ -347,8 +352,9 @@ TEST(WordCorpus, OtherPicturesTravelAsWordPictures) {
 }
 
 TEST(WordCorpus, ListParagraphsReferToTheirListDefinitions) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
     fs::path target = outputFolder() / "list.mwd";
-    ASSERT_EQ(conv::convertWordToDocs((kCorpus / "simple-list.doc").string(), target.string()), 0u);
+    ASSERT_EQ(conv::convertWordToDocs((corpus / "simple-list.doc").string(), target.string()), 0u);
     std::vector<std::string> events = wordtest::docsEvents(readFile(target));
     fs::remove_all(target.parent_path());
     // Three numbered items, each paragraph start followed by its reference.

@@ -5,6 +5,7 @@
 #include "writer_support.h"
 
 #include "conversion_results.h"
+#include "corpus_dir.h"
 #include "docs_to_word.h"
 #include "word_to_docs.h"
 
@@ -43,11 +44,12 @@ std::string firstDifference(const std::vector<std::string> &a, const std::vector
 }  // namespace
 
 TEST(WordWriterCorpus, WordToDocsToWordToDocsGivesTheSameRecords) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
     fs::path dir = fs::temp_directory_path() / ("qv_wordwriter_corpus_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     ::setenv("PAPYRINE_HOME", (dir / "home").c_str(), 1);
     std::vector<fs::path> files;
-    for (const auto &e : fs::directory_iterator(fs::path(QV_CORPUS_DIR) / "word"))
+    for (const auto &e : fs::directory_iterator(corpus))
         if (e.is_regular_file()) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     int compared = 0;

@@ -7,6 +7,7 @@
 #include "libreoffice_text.h"
 #include "writer_support.h"
 
+#include "corpus_dir.h"
 #include "docs_to_word.h"
 #include "word_to_docs.h"
 
@@ -68,6 +69,7 @@ std::u32string docsText(const fs::path &file) {
 }  // namespace
 
 TEST(WordWriterOracle, LibreOfficeAndAntiwordReadTheDocsText) {
+    QV_CORPUS_OR_SKIP(folder, "word");
     std::string version;
     ASSERT_TRUE(run("antiword -h 2>&1 | grep -q Version", version))
         << "antiword (Debian package antiword) is needed for this test";
@@ -78,7 +80,7 @@ TEST(WordWriterOracle, LibreOfficeAndAntiwordReadTheDocsText) {
     fs::create_directories(dir / "lo");
     ::setenv("PAPYRINE_HOME", (dir / "home").c_str(), 1);
     std::vector<fs::path> corpus;
-    for (const auto &e : fs::directory_iterator(fs::path(QV_CORPUS_DIR) / "word"))
+    for (const auto &e : fs::directory_iterator(folder))
         if (e.is_regular_file()) corpus.push_back(e.path());
     std::sort(corpus.begin(), corpus.end());
 
