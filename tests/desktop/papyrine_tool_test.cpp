@@ -234,6 +234,16 @@ TEST_F(PapyrineToolTest, FilesGoToANamedCard) {
     EXPECT_TRUE(contains(r.output, "(SD Slot:/Documents, Text File)")) << r.output;
     r = papyrine({"list", "--card", "SD Slot"});
     EXPECT_TRUE(contains(r.output, "a.txt\tSD Slot:/Documents\tText File\tNeed sync\t")) << r.output;
+
+    // Names a card's lists cannot keep, and paths an entry cannot hold, are
+    // refused with the reason.
+    const std::string deep = makeFile(std::string(130, 'd') + "/" + std::string(130, 'e') + ".txt");
+    r = papyrine({"add", "--card", "SD Slot", makeFile("back\\slash.txt"), makeFile("line\nbreak.txt"), deep});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.output, "  back\\slash.txt\tThe name cannot be used on a memory card")) << r.output;
+    EXPECT_TRUE(contains(r.output, "  line\nbreak.txt\tThe name cannot be used on a memory card")) << r.output;
+    EXPECT_TRUE(contains(r.output, "\tThe path is too long (259 characters at most)")) << r.output;
+    EXPECT_TRUE(contains(papyrine({"list"}).output, "\n1 file(s)\n"));
 }
 
 }  // namespace
