@@ -6,6 +6,7 @@
 #include "handheld.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
+#include "named_objects.h"
 #include "palm_errors.h"
 #include "pdb_file.h"
 #include "registry.h"
@@ -86,6 +87,18 @@ void printLog(const fs::path &file, uint64_t from) {
     }
 }
 
+// The name of the mutex that marks a HotSync of one handheld: its device
+// file's absolute path, hashed (FNV-1a) to keep the name short.
+std::string runMutexName(const fs::path &deviceFile) {
+    std::error_code ec;
+    const std::string path = fs::weakly_canonical(deviceFile, ec).string();
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : ec ? deviceFile.string() : path) hash = (hash ^ c) * 1099511628211ull;
+    char name[40];
+    std::snprintf(name, sizeof name, "HotSync run %016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
 uint64_t fileSize(const fs::path &file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -140,6 +153,16 @@ int runSync(const SyncOptions &options) {
     if (!handheld) {
         std::fprintf(stderr, "hotsync: %s\n", error.c_str());
         return 2;
+    }
+    // One HotSync of a handheld at a time; the mutex lasts as long as this run.
+    const auto running = platform::NamedMutex::create(runMutexName(handheld->deviceFile()));
+    if (!running) {
+        std::fprintf(stderr, "hotsync: cannot mark the HotSync of \"%s\" as running\n", options.handheld.c_str());
+        return 1;
+    }
+    if (running->alreadyExisted()) {
+        std::fprintf(stderr, "hotsync: a HotSync is already running for \"%s\"\n", options.handheld.c_str());
+        return 1;
     }
     std::vector<std::string> problems;
     handheld->databases(problems);
