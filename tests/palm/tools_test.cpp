@@ -170,6 +170,24 @@ TEST_F(ToolsTest, CardsAreInsertedLabelledProtectedAndRemoved) {
     EXPECT_NE(r.output.find("/Docs/a.txt\t3"), std::string::npos) << r.output;
 }
 
+TEST_F(ToolsTest, ACardPathTheCardCannotHoldIsRefusedBeforeAnyFolderIsMade) {
+    ASSERT_EQ(device({"card-insert", "hh", "1"}).status, 0);
+    const auto desktop = file("a.txt", {'a'});
+    const auto volume = home_ / "handhelds" / "hh" / "cards" / "1" / "volume";
+    const auto before = device({"card-ls", "hh", "1"}).output;
+    const std::vector<std::string> refused = {"/made/./a.txt", "/made/../a.txt", "/made/sub/..",
+                                              "/made/sub/", "/made/b\\c/a.txt", "made/a.txt",
+                                              "/made/" + std::string(249, 'x') + ".txt"};   // no room for ".tmp"
+    for (const std::string &path : refused) {
+        const auto r = device({"card-put", "hh", "1", desktop.string(), path});
+        EXPECT_EQ(r.status, 1) << path << ": " << r.output;
+        EXPECT_NE(r.output.find("10766"), std::string::npos) << path << ": " << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(volume / "made"));
+    EXPECT_EQ(device({"card-ls", "hh", "1"}).output, before);
+    EXPECT_EQ(device({"card-put", "hh", "1", desktop.string(), "/made/sub/a.txt"}).status, 0);
+}
+
 TEST_F(ToolsTest, TheHandheldApplicationEditsTheSuitesDocuments) {
     ASSERT_EQ(device({"card-insert", "hh", "1"}).status, 0);
     std::vector<uint8_t> text(5000);

@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace hotsync {
 
@@ -98,6 +99,29 @@ std::string runMutexName(const fs::path &deviceFile) {
     std::snprintf(name, sizeof name, "HotSync run %016llx", static_cast<unsigned long long>(hash));
     return name;
 }
+
+// Prints a line for each file a conduit is done with, at once; on a
+// terminal each line carries the count so far.
+class ProgressPrinter {
+public:
+    ProgressPrinter() : counted_(::isatty(STDOUT_FILENO) == 1) {
+        palm::hslog::setProgressListener([this](const palm::hslog::FileProgress &p) { print(p); });
+    }
+    ~ProgressPrinter() { palm::hslog::setProgressListener(nullptr); }
+    ProgressPrinter(const ProgressPrinter &) = delete;
+    ProgressPrinter &operator=(const ProgressPrinter &) = delete;
+
+private:
+    void print(const palm::hslog::FileProgress &p) {
+        ++files_;
+        if (counted_) std::printf("[%u] ", files_);
+        std::printf("File \"%s\": %s: %s\n", p.name.c_str(), p.direction.c_str(), p.result.c_str());
+        std::fflush(stdout);
+    }
+
+    bool counted_;
+    unsigned files_ = 0;
+};
 
 uint64_t fileSize(const fs::path &file) {
     std::error_code ec;
@@ -197,7 +221,9 @@ int runSync(const SyncOptions &options) {
     std::printf("HotSync of \"%s\" for user \"%s\".\n", options.handheld.c_str(), userName.c_str());
     palm::hslog::addEntry("HotSync started for " + userName + ".", palm::hslog::kActivityHostMessage);
 
+    std::fflush(stdout);
     int status = 0;
+    ProgressPrinter progress;
     for (const palm::conduits::Conduit &c : palm::conduits::list()) {
         const int32_t action = userAction(userId, c.creator, true);
         const int32_t type = options.typeOverride.value_or(syncTypeOfAction(action));
