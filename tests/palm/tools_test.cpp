@@ -261,9 +261,10 @@ size_t occurrences(const std::string &text, const std::string &part) {
     return n;
 }
 
-TEST_F(HotSyncTest, ASecondHotSyncOfTheSameHandheldIsRefusedAtOnce) {
+TEST_F(HotSyncTest, ASecondHotSyncOfTheSameHandheldOrUserIsRefusedAtOnce) {
     // The first run's conduit stops at its first record until the test opens
     // the pipe it records to.
+    ASSERT_EQ(device({"create", "hh2", "--user", "Ann"}).status, 0);
     const auto pipe = home_ / "conduit-pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     setenv("FAKE_CONDUIT_RECORD", pipe.c_str(), 1);
@@ -282,6 +283,8 @@ TEST_F(HotSyncTest, ASecondHotSyncOfTheSameHandheldIsRefusedAtOnce) {
     unsetenv("FAKE_CONDUIT_RECORD");
 
     const auto second = runTool("hotsync", {"sync", "hh"});
+    // Another handheld of the same user would share the user's lists and log.
+    const auto sameUser = runTool("hotsync", {"sync", "hh2"});
     // Reading and writing, so that the first run's conduit never waits again.
     const int pipeEnd = open(pipe.c_str(), O_RDWR);
     firstRun.join();
@@ -291,6 +294,9 @@ TEST_F(HotSyncTest, ASecondHotSyncOfTheSameHandheldIsRefusedAtOnce) {
     EXPECT_NE(second.output.find("hotsync: a HotSync is already running for \"hh\""), std::string::npos)
         << second.output;
     EXPECT_EQ(second.output.find("HotSync log:"), std::string::npos) << second.output;
+    EXPECT_NE(sameUser.status, 0);
+    EXPECT_NE(sameUser.output.find("hotsync: a HotSync is already running for the user \"Ann\""), std::string::npos)
+        << sameUser.output;
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_EQ(occurrences(first.output, "HotSync started for Ann."), 1u) << first.output;
     EXPECT_EQ(first.output.find("Desktop application is active."), std::string::npos) << first.output;

@@ -88,16 +88,35 @@ void printLog(const fs::path &file, uint64_t from) {
     }
 }
 
-// The name of the mutex that marks a HotSync of one handheld: its device
-// file's absolute path, hashed (FNV-1a) to keep the name short.
-std::string runMutexName(const fs::path &deviceFile) {
-    std::error_code ec;
-    const std::string path = fs::weakly_canonical(deviceFile, ec).string();
+// The name of a mutex that marks a running HotSync: the kind of thing it
+// guards and a hash (FNV-1a) of what names it, to keep the name short.
+std::string runMutexName(const std::string &kind, const std::string &key) {
     uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : ec ? deviceFile.string() : path) hash = (hash ^ c) * 1099511628211ull;
-    char name[40];
-    std::snprintf(name, sizeof name, "HotSync run %016llx", static_cast<unsigned long long>(hash));
+    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "HotSync %s %016llx", kind.c_str(), static_cast<unsigned long long>(hash));
     return name;
+}
+
+// Takes the mark of a running HotSync for what `key` names; nullopt (and a
+// message) when another run holds it or it cannot be made.
+std::optional<platform::NamedMutex> markRunning(const std::string &kind, const std::string &key,
+                                                const std::string &shownAs) {
+    auto mark = platform::NamedMutex::create(runMutexName(kind, key));
+    if (!mark) {
+        std::fprintf(stderr, "hotsync: cannot mark the HotSync for %s as running\n", shownAs.c_str());
+        return std::nullopt;
+    }
+    if (mark->alreadyExisted()) {
+        std::fprintf(stderr, "hotsync: a HotSync is already running for %s\n", shownAs.c_str());
+        return std::nullopt;
+    }
+    return mark;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
 }
 
 // Prints a line for each file a conduit is done with, at once; on a
@@ -178,16 +197,12 @@ int runSync(const SyncOptions &options) {
         std::fprintf(stderr, "hotsync: %s\n", error.c_str());
         return 2;
     }
-    // One HotSync of a handheld at a time; the mutex lasts as long as this run.
-    const auto running = platform::NamedMutex::create(runMutexName(handheld->deviceFile()));
-    if (!running) {
-        std::fprintf(stderr, "hotsync: cannot mark the HotSync of \"%s\" as running\n", options.handheld.c_str());
-        return 1;
-    }
-    if (running->alreadyExisted()) {
-        std::fprintf(stderr, "hotsync: a HotSync is already running for \"%s\"\n", options.handheld.c_str());
-        return 1;
-    }
+    // One HotSync of a handheld at a time; the mark lasts as long as this run.
+    std::error_code ec;
+    const fs::path device = fs::weakly_canonical(handheld->deviceFile(), ec);
+    const auto handheldRunning =
+        markRunning("handheld", ec ? handheld->deviceFile().string() : device.string(), "\"" + options.handheld + "\"");
+    if (!handheldRunning) return 1;
     std::vector<std::string> problems;
     handheld->databases(problems);
     for (const std::string &p : problems) std::fprintf(stderr, "hotsync: warning: %s\n", p.c_str());
@@ -200,6 +215,9 @@ int runSync(const SyncOptions &options) {
         std::fprintf(stderr, "hotsync: the user name is too long\n");
         return 2;
     }
+    // Two handhelds of one user would share the user's lists and log.
+    const auto userRunning = markRunning("user", lowerCase(userName), "the user \"" + userName + "\"");
+    if (!userRunning) return 1;
     uint32_t userId = 0;
     if (palm::users::idFromName(userName, userId) != 0) {
         if (int32_t e = palm::users::addUser(userName, userId)) {
