@@ -5,6 +5,7 @@
 #include "conduit_log.h"
 #include "desktop_list.h"
 #include "error_record.h"
+#include "file_progress.h"
 #include "handheld_lists.h"
 #include "status_codes.h"
 #include "sync_actions.h"
@@ -41,6 +42,7 @@ void decideAndAct(ConduitContext &context, SyncPair &pair, QVDP_Error &error, bo
 }
 
 void recordOutcome(const QVDP_Error &error, const SyncPair &pair) {
+    reportFileDone(pair, error);
     if (!holdsError(error)) return;
     if (pair.entry) pair.entry->record.status = statusForError(error);
     report(error, pair);

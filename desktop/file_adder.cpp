@@ -22,6 +22,8 @@ const char *addResultText(int32_t code) {
     case kAddNotAFile: return "The item is not a file";
     case kAddFileMissing: return "The file does not exist";
     case kAddFormatNotOffered: return "The handheld format is not offered for this file";
+    case kAddPathTooLong: return "The path is too long (259 characters at most)";
+    case kAddBadCardName: return "The name cannot be used on a memory card (a backslash or a line break)";
     default: return "Unknown error";
     }
 }
@@ -78,6 +80,10 @@ TQVDBRecord *FileAdder::createEntry(const AddTarget &target, const std::string &
         code = kAddFileMissing;
         return nullptr;
     }
+    if (path.size() >= QVDP_MAX_PATH) {
+        code = kAddPathTooLong;
+        return nullptr;
+    }
     // Devices, pipes and sockets are not documents.
     if (!std::filesystem::is_regular_file(status)) {
         code = kAddNotAFile;
@@ -129,6 +135,10 @@ TQVDBRecord *FileAdder::createEntry(const AddTarget &target, const std::string &
     }
     if (!nameEntry(*entry)) {
         code = kAddCanceled;
+        return nullptr;
+    }
+    if (!ram && !validCardFileName(r.handheldName)) {
+        code = kAddBadCardName;
         return nullptr;
     }
     TQVDBRecord *stored = nullptr;

@@ -36,6 +36,10 @@ enum AddResult : int32_t {
     kAddFileMissing = 6,
     // The caller's handheld format is not one the plug-in offers for the file.
     kAddFormatNotOffered = 7,
+    // The desktop path does not fit the entry (259 characters at most).
+    kAddPathTooLong = 8,
+    // The card file name would hold a character a card's lists cannot keep.
+    kAddBadCardName = 9,
 };
 
 // "Already added", "Not supported file format", ...; "Unknown error" for

@@ -8,10 +8,20 @@
 #include "dynamic_library.h"
 #include "plugin_host.h"
 
+#include "status_codes.h"
+#include "temp_files.h"
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace desktop {
 
@@ -19,7 +29,8 @@ namespace {
 
 // Record sizes beyond this are not file lists; writing them is refused.
 constexpr uint32_t kMaxStoredRecordSize = 1u << 16;
-constexpr int32_t kReadFileError = 62;
+constexpr int32_t kReadFileError = qv::kReadFileError;
+constexpr int32_t kWriteFileError = qv::kWriteFileError;
 constexpr int32_t kBadParameters = 1;
 
 // The size of the records stored in a database file; nullopt when the
@@ -29,6 +40,45 @@ std::optional<uint32_t> storedRecordSize(const std::string &path) {
     std::array<uint8_t, qv::kDBHeaderSize> bytes{};
     if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()))) return std::nullopt;
     return qv::decodeDBHeader(bytes).recordSize;
+}
+
+// Another process holds the file without sharing, as the conduit holds a
+// file list for the length of a HotSync.
+bool heldByAnotherProcess(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+std::string whyNotOpened(const std::string &path, int32_t openResult) {
+    if (openResult == qv::kCannotOpenDatabase) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return path + ": " + std::strerror(errno);
+        ::close(fd);
+    }
+    const char *text = qv::statusText(openResult);
+    return path + ": " + (text ? text : "error") + " (" + std::to_string(openResult) + ")";
+}
+
+// The database file without the records that carry `id`: header, blob and
+// the other whole records in order (a partial record at the end, which no
+// reader counts, is left out).
+std::optional<std::string> withoutRecord(const std::string &path, const qv::Guid &id) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.size() < qv::kDBHeaderSize) return std::nullopt;
+    std::array<uint8_t, qv::kDBHeaderSize> headerBytes{};
+    std::memcpy(headerBytes.data(), bytes.data(), headerBytes.size());
+    const QVDP_DBHeader header = qv::decodeDBHeader(headerBytes);
+    const uint64_t recordsStart = qv::kDBHeaderSize + uint64_t(header.blobSize);
+    if (header.recordSize < id.size() || recordsStart > bytes.size()) return std::nullopt;
+    std::string kept = bytes.substr(0, size_t(recordsStart));
+    for (uint64_t at = recordsStart; at + header.recordSize <= bytes.size(); at += header.recordSize)
+        if (std::memcmp(bytes.data() + at, id.data(), id.size()) != 0)
+            kept.append(bytes, size_t(at), header.recordSize);
+    return kept;
 }
 
 bool samePlace(const qv::SyncFileRecord &a, const qv::SyncFileRecord &b) {
@@ -91,6 +141,8 @@ void TQVFileDatabase::clear() {
     records_.clear();
     paths_.clear();
     loadProblems_.clear();
+    loadNotes_.clear();
+    unavailable_.clear();
 }
 
 bool TQVFileDatabase::hasDatabases() const {
@@ -115,6 +167,8 @@ void TQVFileDatabase::openForUser(const std::string &userDirectory, const TQVPlu
         paths_.push_back(path);
         loadProblems_.push_back(path.empty() ? "the plug-in's folder cannot be made in " + userDirectory
                                              : std::string());
+        loadNotes_.emplace_back();
+        unavailable_.push_back(false);
     }
     if (!activate()) return;
     loadAll();
@@ -141,37 +195,50 @@ bool TQVFileDatabase::activate() {
     return true;
 }
 
-int32_t TQVFileDatabase::openDatabase(int32_t index, Handle &handle) const {
+int32_t TQVFileDatabase::openDatabase(int32_t index, Handle &handle, int32_t *libraryResult) const {
     if (!api_ || index < 0 || size_t(index) >= paths_.size() || paths_[size_t(index)].empty())
         return kDatabaseUnavailable;
     handle.api = api_.get();
     handle.path = paths_[size_t(index)];
     std::array<uint8_t, qv::kDBHeaderSize> header{};
     qv::encodeDBHeader(qv::makeDBHeader(kDesktopRecordSize), header);
-    if (api_->open(handle.path.c_str(), &handle.db, header.data(), nullptr) != 0) {
+    const int32_t opened = api_->open(handle.path.c_str(), &handle.db, header.data(), nullptr);
+    if (libraryResult) *libraryResult = opened;
+    if (opened != 0) {
         handle.db = nullptr;
         return kDatabaseUnavailable;
     }
     return 0;
 }
 
+void TQVFileDatabase::noteUnavailable(size_t index, int32_t openResult) {
+    unavailable_[index] = true;
+    loadProblems_[index] = heldByAnotherProcess(paths_[index])
+                               ? "the file list is in use by a HotSync"
+                               : "the file list cannot be read: " + whyNotOpened(paths_[index], openResult);
+}
+
 void TQVFileDatabase::loadAll() {
     for (size_t i = 0; i < paths_.size(); ++i) {
         if (paths_[i].empty()) continue;
         Handle h;
-        if (openDatabase(int32_t(i), h) != 0) {
-            loadProblems_[i] = "Cannot open database " + paths_[i];
+        int32_t opened = 0;
+        if (openDatabase(int32_t(i), h, &opened) != 0) {
+            noteUnavailable(i, opened);
             continue;
         }
         const int32_t n = api_->getNumRecord(h.db);
-        size_t unreadable = 0;
+        size_t unreadable = 0, repeated = 0;
+        std::set<qv::Guid> seen;
         for (int32_t k = 0; k < n; ++k) {
             std::array<uint8_t, kDesktopRecordSize> image{};
             if (api_->getRecord(h.db, uint32_t(image.size()), image.data()) != 0) {
                 loadProblems_[i] = "a record of " + paths_[i] + " cannot be read";
                 break;
             }
-            if (auto r = qv::decodeSyncFileRecord(image)) {
+            if (auto r = qv::decodeSyncFileRecord(image); r && !seen.insert(r->recordId).second) {
+                ++repeated;
+            } else if (r) {
                 auto entry = std::make_unique<TQVDBRecord>();
                 entry->databaseIndex = int32_t(i);
                 entry->record = std::move(*r);
@@ -183,6 +250,9 @@ void TQVFileDatabase::loadAll() {
         }
         if (unreadable)
             loadProblems_[i] = std::to_string(unreadable) + " damaged record(s) of " + paths_[i] + " left out";
+        if (repeated)
+            loadNotes_[i] = std::to_string(repeated) + " record(s) of " + paths_[i] +
+                            " repeat the record id of an entry before them; each entry is kept once";
     }
 }
 
@@ -245,7 +315,15 @@ int32_t TQVFileDatabase::remove(TQVDBRecord &entry) {
     Handle h;
     if (openDatabase(entry.databaseIndex, h) != 0) return kDatabaseUnavailable;
     int32_t result = api_->locateRecord(h.db, entry.record.recordId.data());
-    if (result == 0) result = api_->deleteRecord(h.db);
+    // Moving the later records up one by one, as the library deletes, would
+    // leave a record twice when the process is stopped half way. The file
+    // stays open, and so held, until the rewritten one has taken its place.
+    if (result == 0) {
+        const auto kept = withoutRecord(h.path, entry.record.recordId);
+        std::error_code ec;
+        if (!kept) result = kReadFileError;
+        else if (!platform::writeFileAtomically(h.path, *kept, ec)) result = kWriteFileError;
+    }
     if (result == 0) {
         const size_t i = indexOf(entry);
         if (i < records_.size()) records_.erase(records_.begin() + std::ptrdiff_t(i));

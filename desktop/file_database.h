@@ -5,6 +5,9 @@
 // each insert, update and delete straight through. A database file is open
 // only for one operation, so the conduit can have it to itself during a
 // HotSync; while the conduit holds it, operations answer 1003.
+// A removal rewrites the database through a temporary file and a rename, so
+// that it either happens whole or not at all; a record id found twice while
+// loading (left by an older, interrupted removal) is kept once and noted.
 //
 // Answers: 0, the library's status codes, and two of its own:
 // 1003 (the database index has no path, the database cannot be opened, or
@@ -74,6 +77,13 @@ public:
     const std::vector<std::string> &paths() const { return paths_; }
     // Per database: what went wrong while loading it, empty when nothing.
     const std::vector<std::string> &loadProblems() const { return loadProblems_; }
+    // Per database: it could not be opened at all ("the file list is in use
+    // by a HotSync" or "the file list cannot be read: ..."), so none of its
+    // entries is in the table.
+    bool unavailable(size_t index) const { return index < unavailable_.size() && unavailable_[index]; }
+    // Per database: what loading put right (entries listed twice kept once),
+    // empty when nothing.
+    const std::vector<std::string> &loadNotes() const { return loadNotes_; }
     size_t count() const { return records_.size(); }
     TQVDBRecord &at(size_t i) const { return *records_.at(i); }
 
@@ -90,7 +100,9 @@ public:
     // Stores an edited copy; on success the table's entry takes it, on
     // failure the entry is unchanged.
     int32_t updateFromCopy(const TQVDBRecord &copy, TQVDBRecord &entry);
-    // Deletes an entry from its database and the table (entry freed on 0).
+    // Deletes an entry, with every other record of its database that carries
+    // its record id, from its database and the table (entry freed on 0). The
+    // database is rewritten whole or left as it was.
     int32_t remove(TQVDBRecord &entry);
     // Deletes every slot or card entry whose location is this identity;
     // raises "Cannot delete record for selected card" on the first failure.
@@ -107,8 +119,10 @@ private:
 
     bool activate();
     void loadAll();
-    int32_t openDatabase(int32_t index, Handle &handle) const;
+    // libraryResult: the library's answer to the open, when asked for.
+    int32_t openDatabase(int32_t index, Handle &handle, int32_t *libraryResult = nullptr) const;
     int32_t writeRecord(Handle &handle, const qv::SyncFileRecord &record, bool insert) const;
+    void noteUnavailable(size_t index, int32_t openResult);
 
     std::string libraryPath_;
     std::string problem_;
@@ -116,6 +130,8 @@ private:
     std::vector<std::unique_ptr<TQVDBRecord>> records_;
     std::vector<std::string> paths_;
     std::vector<std::string> loadProblems_;
+    std::vector<std::string> loadNotes_;
+    std::vector<bool> unavailable_;
 };
 
 }  // namespace desktop

@@ -2,6 +2,8 @@
 
 #include "desktop_text.h"
 
+#include <algorithm>
+
 namespace desktop {
 
 namespace {
@@ -20,6 +22,14 @@ bool validHandheldName(std::string_view name, size_t maximum) {
     if (name.size() == 4 && isDigit(name[3]) && (sameText(name.substr(0, 3), "prn") || sameText(name.substr(0, 3), "lpt")))
         return false;
     return name.find_first_of(kForbiddenInName) == std::string_view::npos;
+}
+
+bool validCardFileName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxCardNameLength) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || u < 0x20 || u == 0x7F;
+    });
 }
 
 bool validCardFolder(std::string_view folder) {

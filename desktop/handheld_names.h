@@ -20,6 +20,11 @@ constexpr int kLastUniqueNumber = 9999;
 // \ / : * ? " < > |.
 bool validHandheldName(std::string_view name, size_t maximum);
 
+// A file name a memory card keeps as it is: not empty, within 255
+// characters, without a slash, a backslash or a control character (a line
+// break cannot be written into the card's file lists).
+bool validCardFileName(std::string_view name);
+
 // Begins with "/"; segments between single slashes are not empty (a
 // trailing "/" is allowed), do not begin with a space and hold none of
 // \ : * ? " < > |. "/" alone is valid.

@@ -473,6 +473,11 @@ int32_t dirCreate(uint16_t volRef, const std::string &path) {
     return 0;
 }
 
+int32_t checkPath(const std::string &path) {
+    std::vector<std::string> parts;
+    return splitPath(path, parts);
+}
+
 int32_t dirList(uint16_t volRef, const std::string &path, std::vector<std::pair<std::string, bool>> &entries) {
     Session &s = session();
     Lock lock(s.mutex);

@@ -80,6 +80,11 @@ int32_t fileGetAttributes(FileRef ref, uint32_t &attributes);
 // Makes one folder; its parent must exist.
 int32_t dirCreate(uint16_t volRef, const std::string &path);
 
+// Convenience for the tools: 0 when a card path is absolute, fits 259
+// characters and has no "." or ".." part and no name a card cannot hold,
+// else 10766 (bad name). Nothing on a card is looked at.
+int32_t checkPath(const std::string &path);
+
 // Convenience for the tools: the entries of a folder ("name", folder flag).
 int32_t dirList(uint16_t volRef, const std::string &path, std::vector<std::pair<std::string, bool>> &entries);
 

@@ -77,4 +77,19 @@ std::vector<Entry> readLog(const fs::path &file, uint64_t from) {
     return entries;
 }
 
+namespace {
+
+ProgressListener &progressListener() {
+    static ProgressListener listener;
+    return listener;
+}
+
+}  // namespace
+
+void setProgressListener(ProgressListener listener) { progressListener() = std::move(listener); }
+
+void reportFileDone(const FileProgress &progress) {
+    if (const ProgressListener &listener = progressListener()) listener(progress);
+}
+
 }  // namespace palm::hslog

@@ -3,10 +3,13 @@
 // code and the text; lines of a text that spans several lines follow with a
 // leading tab. During a HotSync the entries go to the user of the connected
 // handheld (the HotSync root's own log when that user is not known).
+// Beside the log, a conduit tells the HotSync Manager each file it is done
+// with, so that the Manager can show the run moving while it lasts.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,20 @@ std::filesystem::path currentLogFile();
 std::filesystem::path logFileOfFolder(const std::filesystem::path &userFolder);
 // Reads a log file; entries from byte offset `from` on.
 std::vector<Entry> readLog(const std::filesystem::path &file, uint64_t from = 0);
+
+// One file a conduit is done with.
+struct FileProgress {
+    std::string name;        // as the handheld knows it
+    std::string direction;   // "to the handheld", "to the desktop", ...
+    std::string result;      // "done", or what went wrong
+};
+using ProgressListener = std::function<void(const FileProgress &)>;
+
+// The HotSync Manager listens for the length of a run (an empty listener
+// stops it); a conduit reports. Nothing is written anywhere, and a report
+// without a listener goes nowhere.
+void setProgressListener(ProgressListener listener);
+void reportFileDone(const FileProgress &progress);
 
 }  // namespace palm::hslog
 

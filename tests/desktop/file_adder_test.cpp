@@ -70,7 +70,7 @@ TEST_F(FileAdderTest, EachFileThatCannotBeAddedIsReportedWithItsReason) {
         {"notes.xyz", "Not supported file format"},
         {"a", "The item is not a file"},
         {"gone.doc", "The file does not exist"},
-        {"deep.txt", "Database error"},
+        {"deep.txt", "The path is too long (259 characters at most)"},
     };
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(report.failures[i].fileName, expected[i].first);

@@ -12,8 +12,13 @@
 #include "sync_records.h"
 #include "user_manager.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace palm;
 using palmtest::PalmTest;
@@ -165,6 +170,24 @@ TEST_F(ToolsTest, CardsAreInsertedLabelledProtectedAndRemoved) {
     EXPECT_NE(r.output.find("/Docs/a.txt\t3"), std::string::npos) << r.output;
 }
 
+TEST_F(ToolsTest, ACardPathTheCardCannotHoldIsRefusedBeforeAnyFolderIsMade) {
+    ASSERT_EQ(device({"card-insert", "hh", "1"}).status, 0);
+    const auto desktop = file("a.txt", {'a'});
+    const auto volume = home_ / "handhelds" / "hh" / "cards" / "1" / "volume";
+    const auto before = device({"card-ls", "hh", "1"}).output;
+    const std::vector<std::string> refused = {"/made/./a.txt", "/made/../a.txt", "/made/sub/..",
+                                              "/made/sub/", "/made/b\\c/a.txt", "made/a.txt",
+                                              "/made/" + std::string(249, 'x') + ".txt"};   // no room for ".tmp"
+    for (const std::string &path : refused) {
+        const auto r = device({"card-put", "hh", "1", desktop.string(), path});
+        EXPECT_EQ(r.status, 1) << path << ": " << r.output;
+        EXPECT_NE(r.output.find("10766"), std::string::npos) << path << ": " << r.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(volume / "made"));
+    EXPECT_EQ(device({"card-ls", "hh", "1"}).output, before);
+    EXPECT_EQ(device({"card-put", "hh", "1", desktop.string(), "/made/sub/a.txt"}).status, 0);
+}
+
 TEST_F(ToolsTest, TheHandheldApplicationEditsTheSuitesDocuments) {
     ASSERT_EQ(device({"card-insert", "hh", "1"}).status, 0);
     std::vector<uint8_t> text(5000);
@@ -230,6 +253,57 @@ TEST_F(ToolsTest, TheHandheldApplicationEditsTheSuitesDocuments) {
     EXPECT_EQ(qv::readCardPaths(palmtest::readFile(volume / "PapyrineSyncMain.dat")),
               std::vector<std::string>{"/Documents"});
     EXPECT_EQ(palmtest::readFile(volume / "Documents" / "report.txt"), text);
+}
+
+size_t occurrences(const std::string &text, const std::string &part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(HotSyncTest, ASecondHotSyncOfTheSameHandheldOrUserIsRefusedAtOnce) {
+    // The first run's conduit stops at its first record until the test opens
+    // the pipe it records to.
+    ASSERT_EQ(device({"create", "hh2", "--user", "Ann"}).status, 0);
+    const auto pipe = home_ / "conduit-pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    setenv("FAKE_CONDUIT_RECORD", pipe.c_str(), 1);
+    palmtest::RunResult first;
+    std::thread firstRun([&] { first = runTool("hotsync", {"sync", "hh"}); });
+    // The first run has started once its opening log entry is written; it
+    // cannot end before the pipe is opened below.
+    bool started = false;
+    for (int wait = 0; wait < 3000 && !started; ++wait) {
+        uint32_t id = 0;
+        std::filesystem::path folder;
+        started = users::idFromName("Ann", id) == 0 && users::userFolder(id, folder) == 0 &&
+                  readText(folder / "HotSync.log").find("HotSync started for Ann.") != std::string::npos;
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    unsetenv("FAKE_CONDUIT_RECORD");
+
+    const auto second = runTool("hotsync", {"sync", "hh"});
+    // Another handheld of the same user would share the user's lists and log.
+    const auto sameUser = runTool("hotsync", {"sync", "hh2"});
+    // Reading and writing, so that the first run's conduit never waits again.
+    const int pipeEnd = open(pipe.c_str(), O_RDWR);
+    firstRun.join();
+    close(pipeEnd);
+    ASSERT_TRUE(started);
+    EXPECT_NE(second.status, 0);
+    EXPECT_NE(second.output.find("hotsync: a HotSync is already running for \"hh\""), std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find("HotSync log:"), std::string::npos) << second.output;
+    EXPECT_NE(sameUser.status, 0);
+    EXPECT_NE(sameUser.output.find("hotsync: a HotSync is already running for the user \"Ann\""), std::string::npos)
+        << sameUser.output;
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(occurrences(first.output, "HotSync started for Ann."), 1u) << first.output;
+    EXPECT_EQ(first.output.find("Desktop application is active."), std::string::npos) << first.output;
+
+    // Once the first has ended, the next one runs.
+    const auto third = runTool("hotsync", {"sync", "hh"});
+    EXPECT_EQ(third.status, 0) << third.output;
 }
 
 TEST_F(HotSyncTest, ASyncRunsEachRegisteredConduitWithTheSyncProperties) {

@@ -1,10 +1,11 @@
 // docsconv word2docs and docs2word: convert between Word 97 documents and
 // Tarvoc Docs files. On failure the conversion's message goes to the error
-// output.
+// output and an existing output file stays as it was.
 #include "commands.h"
 
 #include "conversion_results.h"
 #include "docs_to_word.h"
+#include "output_file.h"
 #include "word_to_docs.h"
 
 namespace docsconv {
@@ -18,8 +19,22 @@ int runConversion(const std::vector<std::string> &args, std::FILE *err, const ch
         std::fprintf(err, "usage: docsconv %s\n", usage);
         return 1;
     }
-    uint32_t result = convert(args[0], args[1]);
-    if (result == 0) return 0;
+    if (const auto conflict = tooloutput::outputConflict(args[1], {args[0]})) {
+        std::fprintf(err, "docsconv: %s\n", conflict->c_str());
+        return 1;
+    }
+    tooloutput::OutputFile output(args[1]);
+    std::string error;
+    if (!output.create(error)) {
+        std::fprintf(err, "docsconv: %s\n", error.c_str());
+        return 1;
+    }
+    uint32_t result = convert(args[0], output.path());
+    if (result == 0) {
+        if (output.commit(error)) return 0;
+        std::fprintf(err, "docsconv: %s\n", error.c_str());
+        return 1;
+    }
     if (result == conv::kResultCannotOpenSource)
         std::fprintf(err, "docsconv: cannot open %s\n", args[0].c_str());
     else if (result == conv::kResultCannotCreateDestination)

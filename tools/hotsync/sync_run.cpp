@@ -6,6 +6,7 @@
 #include "handheld.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
+#include "named_objects.h"
 #include "palm_errors.h"
 #include "pdb_file.h"
 #include "registry.h"
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace hotsync {
 
@@ -86,6 +88,60 @@ void printLog(const fs::path &file, uint64_t from) {
     }
 }
 
+// The name of a mutex that marks a running HotSync: the kind of thing it
+// guards and a hash (FNV-1a) of what names it, to keep the name short.
+std::string runMutexName(const std::string &kind, const std::string &key) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "HotSync %s %016llx", kind.c_str(), static_cast<unsigned long long>(hash));
+    return name;
+}
+
+// Takes the mark of a running HotSync for what `key` names; nullopt (and a
+// message) when another run holds it or it cannot be made.
+std::optional<platform::NamedMutex> markRunning(const std::string &kind, const std::string &key,
+                                                const std::string &shownAs) {
+    auto mark = platform::NamedMutex::create(runMutexName(kind, key));
+    if (!mark) {
+        std::fprintf(stderr, "hotsync: cannot mark the HotSync for %s as running\n", shownAs.c_str());
+        return std::nullopt;
+    }
+    if (mark->alreadyExisted()) {
+        std::fprintf(stderr, "hotsync: a HotSync is already running for %s\n", shownAs.c_str());
+        return std::nullopt;
+    }
+    return mark;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// Prints a line for each file a conduit is done with, at once; on a
+// terminal each line carries the count so far.
+class ProgressPrinter {
+public:
+    ProgressPrinter() : counted_(::isatty(STDOUT_FILENO) == 1) {
+        palm::hslog::setProgressListener([this](const palm::hslog::FileProgress &p) { print(p); });
+    }
+    ~ProgressPrinter() { palm::hslog::setProgressListener(nullptr); }
+    ProgressPrinter(const ProgressPrinter &) = delete;
+    ProgressPrinter &operator=(const ProgressPrinter &) = delete;
+
+private:
+    void print(const palm::hslog::FileProgress &p) {
+        ++files_;
+        if (counted_) std::printf("[%u] ", files_);
+        std::printf("File \"%s\": %s: %s\n", p.name.c_str(), p.direction.c_str(), p.result.c_str());
+        std::fflush(stdout);
+    }
+
+    bool counted_;
+    unsigned files_ = 0;
+};
+
 uint64_t fileSize(const fs::path &file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -141,6 +197,12 @@ int runSync(const SyncOptions &options) {
         std::fprintf(stderr, "hotsync: %s\n", error.c_str());
         return 2;
     }
+    // One HotSync of a handheld at a time; the mark lasts as long as this run.
+    std::error_code ec;
+    const fs::path device = fs::weakly_canonical(handheld->deviceFile(), ec);
+    const auto handheldRunning =
+        markRunning("handheld", ec ? handheld->deviceFile().string() : device.string(), "\"" + options.handheld + "\"");
+    if (!handheldRunning) return 1;
     std::vector<std::string> problems;
     handheld->databases(problems);
     for (const std::string &p : problems) std::fprintf(stderr, "hotsync: warning: %s\n", p.c_str());
@@ -153,6 +215,9 @@ int runSync(const SyncOptions &options) {
         std::fprintf(stderr, "hotsync: the user name is too long\n");
         return 2;
     }
+    // Two handhelds of one user would share the user's lists and log.
+    const auto userRunning = markRunning("user", lowerCase(userName), "the user \"" + userName + "\"");
+    if (!userRunning) return 1;
     uint32_t userId = 0;
     if (palm::users::idFromName(userName, userId) != 0) {
         if (int32_t e = palm::users::addUser(userName, userId)) {
@@ -174,7 +239,9 @@ int runSync(const SyncOptions &options) {
     std::printf("HotSync of \"%s\" for user \"%s\".\n", options.handheld.c_str(), userName.c_str());
     palm::hslog::addEntry("HotSync started for " + userName + ".", palm::hslog::kActivityHostMessage);
 
+    std::fflush(stdout);
     int status = 0;
+    ProgressPrinter progress;
     for (const palm::conduits::Conduit &c : palm::conduits::list()) {
         const int32_t action = userAction(userId, c.creator, true);
         const int32_t type = options.typeOverride.value_or(syncTypeOfAction(action));

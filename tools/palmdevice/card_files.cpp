@@ -40,9 +40,12 @@ int32_t makeCardFolders(uint16_t volRef, const std::string &folder) {
 
 int32_t writeCardFile(uint16_t volRef, const std::string &path, const std::vector<uint8_t> &bytes) {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return kVfsErrBadName;
-    if (int32_t e = makeCardFolders(volRef, path.substr(0, slash))) return e;
     const std::string temp = path + ".tmp";
+    // A path the card would refuse is refused before any folder is made.
+    if (slash == std::string::npos || slash + 1 == path.size() || vfs::checkPath(path) != 0 ||
+        vfs::checkPath(temp) != 0)
+        return kVfsErrBadName;
+    if (int32_t e = makeCardFolders(volRef, path.substr(0, slash))) return e;
     vfs::FileRef ref = 0;
     if (int32_t e = vfs::fileOpen(volRef, temp, 31, ref)) return e;
     uint32_t written = 0;

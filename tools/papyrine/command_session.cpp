@@ -83,7 +83,7 @@ bool Session::open(bool needPlugins) {
     return true;
 }
 
-bool Session::selectUser(const Arguments &args) {
+bool Session::selectUser(const Arguments &args, bool checkLists) {
     TQVUserManager &users = data_->palmUsers();
     if (const std::string *name = args.option("--user")) {
         const auto id = users.idFromName(*name);
@@ -105,7 +105,24 @@ bool Session::selectUser(const Arguments &args) {
         report(problem);
         return false;
     }
-    return true;
+    return !checkLists || listsReadable();
+}
+
+bool Session::listsReadable() {
+    const TQVFileDatabase &files = data_->files();
+    bool usable = true;
+    for (size_t i = 0; i < files.paths().size(); ++i) {
+        if (!files.loadNotes()[i].empty()) report("warning: " + files.loadNotes()[i]);
+        if (files.loadProblems()[i].empty()) continue;
+        if (files.unavailable(i)) {
+            report(files.loadProblems()[i]);
+            usable = false;
+        } else {
+            report("warning: " + files.loadProblems()[i]);
+            listsDamaged_ = true;
+        }
+    }
+    return usable;
 }
 
 std::vector<TQVDBRecord *> Session::findEntries(const std::string &text) {

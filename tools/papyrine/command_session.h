@@ -42,8 +42,13 @@ public:
     // Builds the desktop data; false (and a message printed) when the
     // installation is not usable.
     bool open(bool needPlugins);
-    // Chooses the user (--user or the default) and loads the user's lists.
-    bool selectUser(const Arguments &args);
+    // Chooses the user (--user or the default) and loads the user's lists;
+    // false (and a message printed) when a list cannot be opened: in use by
+    // a HotSync, or not readable. What loading left out or put right is
+    // printed as a warning. Without checkLists the lists are only loaded.
+    bool selectUser(const Arguments &args, bool checkLists = true);
+    // Loading left damaged records out of a list.
+    bool listsDamaged() const { return listsDamaged_; }
 
     desktop::DesktopData &data() { return *data_; }
     const desktop::TQVPluginsList &plugins() const { return *data_->plugins(); }
@@ -65,7 +70,10 @@ public:
     std::string formatName(const qv::SyncFileRecord &r, int32_t formatId) const;
 
 private:
+    bool listsReadable();
+
     std::unique_ptr<desktop::DesktopData> data_;
+    bool listsDamaged_ = false;
     uint32_t userId_ = 0;
     std::string userName_;
 };

@@ -99,7 +99,7 @@ int listCommand(Session &s, const Arguments &a) {
         ++shown;
     }
     std::printf("%zu file(s)\n", shown);
-    return kExitOk;
+    return s.listsDamaged() ? kExitFailed : kExitOk;
 }
 
 int addCommand(Session &s, const Arguments &a) {
@@ -237,7 +237,7 @@ int statusCommand(Session &s, const Arguments &a) {
     const auto users = d.palmUsers().users();
     std::printf("Palm users: %zu\n", users.size());
     if (users.empty() || !plugins || plugins->empty()) return status;
-    if (!s.selectUser(a)) return kExitFailed;
+    if (!s.selectUser(a, false)) return kExitFailed;
     std::printf("User: %s (ID %u) %s\n", s.userName().c_str(), s.userId(), d.userDirectory().c_str());
     TQVFileDatabase &files = d.files();
     std::printf("Record database library: %s%s\n",
@@ -252,6 +252,7 @@ int statusCommand(Session &s, const Arguments &a) {
             std::printf(" (%s)", files.loadProblems()[i].c_str());
             status = kExitFailed;
         }
+        if (!files.loadNotes()[i].empty()) std::printf(" (%s)", files.loadNotes()[i].c_str());
         std::printf("\n");
     }
     if (!files.active()) status = kExitFailed;
