@@ -3,14 +3,17 @@
 #include "QVDPCommon.h"
 #include "card_files.h"
 #include "card_fs.h"
+#include "derived_names.h"
 #include "error_record.h"
 #include "handheld_lists.h"
 #include "status_codes.h"
 #include "sync_manager.h"
 #include "times.h"
+#include "transfer_notes.h"
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 namespace conduit {
 
@@ -29,6 +32,17 @@ int32_t reserveBytes(const QVDP_Settings &settings) {
 }  // namespace
 
 void cardError(QVDP_Error &error, int32_t answer) { qv::setSyncError(&error, qv::kCardIoError, answer); }
+
+std::string desktopFileBehind(const std::string &path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    return ec ? path : real.string();
+}
+
+std::string desktopTemporaryPath(const std::string &desktopFile) {
+    return qv::derivedPath(desktopFile, ".TMP", kMaxPathLength);
+}
 
 void deleteDesktopFile(const std::string &path) {
     QVDP_Error ignored{};
@@ -97,7 +111,7 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
     if (failed(error)) deleteDesktopFile(target);
 }
 
-void markSynchronized(DesktopEntry &entry) {
+void markSynchronized(const ConduitContext &context, DesktopEntry &entry) {
     qv::SyncFileRecord &r = entry.record;
     if (const CardEntry *card = entry.card) {
         palm::vfs::FileRef file = 0;
@@ -114,6 +128,7 @@ void markSynchronized(DesktopEntry &entry) {
     }
     r.status = qv::kSynchronized;
     r.syncedFileTime = platform::fileTimeNow();
+    noteTransfer(context, entry);
 }
 
 void takeLocationOf(DesktopEntry &entry, const HandheldList &list) {

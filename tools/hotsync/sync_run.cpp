@@ -86,6 +86,13 @@ void printLog(const fs::path &file, uint64_t from) {
     }
 }
 
+// Conduits report what went wrong as conduit messages in the HotSync log.
+bool conduitReportedError(const fs::path &file, uint64_t from) {
+    const auto entries = palm::hslog::readLog(file, from);
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const auto &e) { return e.activity == palm::hslog::kActivityConduitMessage; });
+}
+
 uint64_t fileSize(const fs::path &file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -207,6 +214,7 @@ int runSync(const SyncOptions &options) {
     palm::deselectHandheld();
     platform::Registry::writeString(platform::Hive::CurrentUser, kPreferencesKey, "LastUserName", userName);
     printLog(logFile, logStart);
+    if (status == 0 && conduitReportedError(logFile, logStart)) status = 1;
     return status;
 }
 
