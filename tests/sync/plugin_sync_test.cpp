@@ -85,3 +85,17 @@ TEST_F(PluginSyncTest, ADocumentTheConverterCannotReadIsReportedWithItsFiles) {
     EXPECT_EQ(lines[2], "PC File: " + file.string());
     EXPECT_EQ(handheldText(kRam, name, "docs"), before) << "the handheld keeps the last good version";
 }
+
+TEST_F(PluginSyncTest, ADocsDatabaseHoldingAnotherContainerIsNamedUnreadableAndStaysListed) {
+    const fs::path text = home_ / "plain";
+    std::ofstream(text) << "plain text, not a Docs container";
+    device({"doc-new", "hh", kRam, "Odd.mwd", text.string(), "--container", "stream", "--type", "QVWD",
+            "--creator", "QVMW", "--mode", "1"});
+    sync();
+    const auto lines = conduitLines();
+    ASSERT_EQ(lines.size(), 2u) << lastRun_.output;
+    EXPECT_EQ(lines[0], "Conduit Error: Palm DB read error");
+    EXPECT_EQ(lines[1], "Palm File: Odd.mwd");
+    EXPECT_NE(lastRun_.status, 0);
+    EXPECT_TRUE(itemNamed(kRam, "Odd.mwd")) << "kept in the handheld's list";
+}
