@@ -240,3 +240,25 @@ TEST_F(CardSyncTest, ThePathsFileForgetsFoldersThatAreGoneAndNamesEachFolderOnce
     EXPECT_EQ(fs::file_size(home_ / "paths-copy"), qv::kCardPathRecordSize) << "one record";
     EXPECT_EQ(entryOf(kept.recordId)->status, qv::kSynchronized);
 }
+
+TEST_F(CardSyncTest, ACardWithRoomForTheDocumentButNotItsListsLeavesTheEntryToTheNextHotSync) {
+    const qv::Guid id = identifiedCard(1, 4096);
+    const fs::path filler = home_ / "filler";
+    palmtest::writeFile(filler, std::vector<uint8_t>(4096 - 16 - 1500 - 100, 'f'));
+    device({"card-put", "hh", "1", filler.string(), "/filler"});
+    const auto added = addCardFile("c.txt", std::string(1500, 'c'), id);
+    sync();
+    EXPECT_NE(entryOf(added.recordId)->status, qv::kSynchronized) << lastRun_.output;
+    EXPECT_NE(lastRun_.status, 0);
+    bool named = false;
+    for (const auto &line : conduitLines()) named = named || line == "Palm File: c.txt";
+    EXPECT_TRUE(named) << lastRun_.output;
+
+    device({"card-rm", "hh", "1", "/filler"});
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(entryOf(added.recordId)->status, qv::kSynchronized) << lastRun_.output;
+    const auto item = itemNamed(kCardDocs, "c.txt");
+    ASSERT_TRUE(item) << lastRun_.output;
+    EXPECT_EQ(item->id, added.recordId);
+    EXPECT_EQ(items(kCardDocs).size(), 1u) << "no second copy";
+}

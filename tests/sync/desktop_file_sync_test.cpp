@@ -147,3 +147,26 @@ TEST_F(SyncTest, ARunThatCannotReadItsListsSaysWhatAndFails) {
     EXPECT_NE(lastRun_.status, 0);
     EXPECT_EQ(entryAt(docs_ / "a.txt")->status, qv::kNeedSync);
 }
+
+TEST_F(SyncTest, ABothSidesChangeOnAFullDiskLeavesNoHalfMadeCopy) {
+    const fs::path small = docs_ / "small";
+    const std::string desktop(40000, 'd'), handheld(40000, 'h');
+    writeText(small / "big.txt", std::string(40000, 'a'));
+    auto list = readList();
+    list.push_back(newRecord(small / "big.txt", "big.txt"));
+    writeList(list);
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    writeText(small / "big.txt", desktop);
+    editOnHandheld(kRam, "big.txt", handheld);
+
+    if (!syncOnSmallDisk(small, 8192)) GTEST_SKIP() << "no small file system here: " << lastRun_.output;
+    EXPECT_FALSE(fs::exists(small / "big(1).txt")) << lastRun_.output;
+    EXPECT_EQ(readText(small / "big.txt"), desktop);
+    EXPECT_EQ(entryAt(small / "big.txt")->status, qv::kFileErrorStatus) << lastRun_.output;
+    EXPECT_EQ(readList().size(), 1u);
+
+    // Once there is room again the first number is free.
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(readText(small / "big(1).txt"), desktop);
+    EXPECT_EQ(readText(small / "big.txt"), handheld);
+}
