@@ -116,7 +116,7 @@ TEST_F(ConduitTest, ACreatorWithoutRegistryEntryRunsTheHandshakeButTouchesNothin
     const uint32_t creator = palm::fourCC("QVzz");
     registerConduit(creator, "");
     startDesktop("allow");
-    EXPECT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(sync(), -1) << lastRun_.output;
     EXPECT_TRUE(trace().empty());
     EXPECT_TRUE(waitForDesktopLine("message 1038 0 " + std::to_string(userId_)));
     EXPECT_EQ(conduitEntries(), (Entries{{22, "Cannot load conduit plugin"}, {20, "Tarvoc Papyrine."}}));
@@ -163,7 +163,7 @@ TEST_P(NoPluginTest, TheRunSkipsItsStepsAndEndsNormally) {
         fs::create_directories(blocker.parent_path());
         std::ofstream(blocker) << "not a folder";
     }
-    EXPECT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(sync(), -1) << lastRun_.output;
     EXPECT_EQ(calls(trace()), c.calls);
     EXPECT_EQ(conduitEntries(), (Entries{{22, noPluginLine(c, userFolder_)}, {20, "Tarvoc Papyrine."}}));
     EXPECT_NE(lastRun_.status, 0) << "hotsync tells of the error";

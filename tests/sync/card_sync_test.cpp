@@ -190,7 +190,7 @@ TEST_F(CardSyncTest, WriteProtectedCardMarksItsEntriesAndANewOneIsLeftOut) {
     const qv::Guid id = identifiedCard();
     const auto added = addCardFile("locked.txt", "text", id);
     device({"card-protect", "hh", "1", "on"});
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryOf(added.recordId)->status, qv::kCardReadOnly);
     // The entry's folder is not in the paths file yet, and the card takes no new one.
     EXPECT_EQ(conduitLines(), (std::vector<std::string>{"Sync Error: Card IO error, Sync Error Code : 10503",
@@ -200,7 +200,7 @@ TEST_F(CardSyncTest, WriteProtectedCardMarksItsEntriesAndANewOneIsLeftOut) {
     // A protected card that never had an identity cannot get one.
     device({"card-insert", "hh", "2", "--label", "NEW"});
     device({"card-protect", "hh", "2", "on"});
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(runTool("palmdevice", {"card-get", "hh", "2", "/QVCardInfo.db", (home_ / "x").string()}).status, 1);
     EXPECT_EQ(cardsTable().size(), 2u) << "the internal memory and the first card";
 }
@@ -208,7 +208,7 @@ TEST_F(CardSyncTest, WriteProtectedCardMarksItsEntriesAndANewOneIsLeftOut) {
 TEST_F(CardSyncTest, FullCardMarksTheEntry) {
     const qv::Guid id = identifiedCard(1, 4096);
     const auto added = addCardFile("large.txt", std::string(6000, 'x'), id);
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryOf(added.recordId)->status, qv::kNoFreeMemory);
     EXPECT_FALSE(itemNamed(kCardDocs, "large.txt"));
 }

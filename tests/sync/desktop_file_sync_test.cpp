@@ -111,7 +111,7 @@ TEST_F(SyncTest, AHandheldListThatCannotBeWrittenLeavesItsEntriesToTheNextHotSyn
     addFile("a.txt", "A 1");
     // The document's one record goes, the list's records do not.
     device({"fault", "hh", "add", "sync.writeRecord " + std::to_string(palm::kSyncErrIo) + " from 2"});
-    EXPECT_EQ(sync(), 0);
+    EXPECT_EQ(sync(), -1);
     const auto entry = entryAt(docs_ / "a.txt");
     ASSERT_TRUE(entry);
     EXPECT_NE(entry->status, qv::kSynchronized) << lastRun_.output;
@@ -131,7 +131,7 @@ TEST_F(SyncTest, ARunThatCannotReadItsListsSaysWhatAndFails) {
     const std::string list = readText(listPath());
     // The desktop list cut short.
     std::ofstream(listPath(), std::ios::binary | std::ios::trunc) << list.substr(0, list.size() - 100);
-    sync();
+    EXPECT_EQ(sync(), -1);
     EXPECT_TRUE(logHas(conduitLines(), "Can not read file list on PC: " + listPath().string())) << lastRun_.output;
     EXPECT_NE(lastRun_.status, 0);
 
@@ -141,11 +141,17 @@ TEST_F(SyncTest, ARunThatCannotReadItsListsSaysWhatAndFails) {
     std::ofstream(text) << "text";
     device({"doc-new", "hh", kRam, kListName, text.string(), "--container", "stream", "--type", "DATA",
             "--creator", "QVMW", "--list", "OtherList.dat"});
-    sync();
+    EXPECT_EQ(sync(), -1);
     EXPECT_TRUE(logHas(conduitLines(), std::string("Can not read file list on palm: ") + kListName))
         << lastRun_.output;
     EXPECT_NE(lastRun_.status, 0);
     EXPECT_EQ(entryAt(docs_ / "a.txt")->status, qv::kNeedSync);
+
+    // The user folder replaced by a file: not even the log can be written.
+    fs::rename(userFolder_, userFolder_.string() + ".away");
+    std::ofstream(userFolder_) << "not a folder";
+    EXPECT_EQ(sync(), -1);
+    EXPECT_NE(lastRun_.status, 0) << lastRun_.output;
 }
 
 TEST_F(SyncTest, ABothSidesChangeOnAFullDiskLeavesNoHalfMadeCopy) {

@@ -77,7 +77,7 @@ TEST_F(PluginSyncTest, ADocumentTheConverterCannotReadIsReportedWithItsFiles) {
     const auto before = handheldText(kRam, name, "docs");
 
     writeText(file, "not a Word document at all");
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryAt(file)->status, qv::kConversionErrorStatus);
     const auto lines = conduitLines();
     ASSERT_EQ(lines.size(), 3u) << lastRun_.output;

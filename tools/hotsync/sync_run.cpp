@@ -86,13 +86,6 @@ void printLog(const fs::path &file, uint64_t from) {
     }
 }
 
-// Conduits report what went wrong as conduit messages in the HotSync log.
-bool conduitReportedError(const fs::path &file, uint64_t from) {
-    const auto entries = palm::hslog::readLog(file, from);
-    return std::any_of(entries.begin(), entries.end(),
-                       [](const auto &e) { return e.activity == palm::hslog::kActivityConduitMessage; });
-}
-
 uint64_t fileSize(const fs::path &file) {
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
@@ -204,6 +197,7 @@ int runSync(const SyncOptions &options) {
         run.join();
         std::printf("Conduit %s (%s), sync type %d: OpenConduit answered %d.\n", creatorText.c_str(),
                     c.title.empty() ? c.library.c_str() : c.title.c_str(), type, result);
+        if (result != 0) status = 1;
         dlclose(module);
     }
 
@@ -214,7 +208,6 @@ int runSync(const SyncOptions &options) {
     palm::deselectHandheld();
     platform::Registry::writeString(platform::Hive::CurrentUser, kPreferencesKey, "LastUserName", userName);
     printLog(logFile, logStart);
-    if (status == 0 && conduitReportedError(logFile, logStart)) status = 1;
     return status;
 }
 
