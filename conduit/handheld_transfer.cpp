@@ -111,8 +111,18 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
     if (failed(error)) deleteDesktopFile(target);
 }
 
-void markSynchronized(const ConduitContext &context, DesktopEntry &entry) {
+void markSynchronized(const ConduitContext &context, DesktopEntry &entry, const DesktopEntry *alsoNoted) {
     qv::SyncFileRecord &r = entry.record;
+    if (const CardEntry *card = entry.card) {
+        r.locationKind = qv::kLocationCard;
+        r.locationId = card->identity;
+    }
+    r.status = qv::kSynchronized;
+    r.syncedFileTime = platform::fileTimeNow();
+    // Noted before the handheld is asked anything more: a run cut short at
+    // the next call has already moved the document.
+    noteTransfer(context, entry);
+    if (alsoNoted) noteTransfer(context, *alsoNoted);
     if (const CardEntry *card = entry.card) {
         palm::vfs::FileRef file = 0;
         if (palm::vfs::fileOpen(card->volume, entry.handheldPath, kCardOpenRead, file) == 0) {
@@ -120,15 +130,10 @@ void markSynchronized(const ConduitContext &context, DesktopEntry &entry) {
             if (palm::vfs::fileSize(file, size) == 0) r.handheldSize = size;
             palm::vfs::fileClose(file);
         }
-        r.locationKind = qv::kLocationCard;
-        r.locationId = card->identity;
     } else {
         palm::sync::DbInfo info;
         if (palm::sync::findDatabase(r.handheldName, 0, info) == 0) r.handheldSize = info.totalBytes;
     }
-    r.status = qv::kSynchronized;
-    r.syncedFileTime = platform::fileTimeNow();
-    noteTransfer(context, entry);
 }
 
 void takeLocationOf(DesktopEntry &entry, const HandheldList &list) {

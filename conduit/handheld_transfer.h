@@ -40,8 +40,8 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
 
 // After every successful transfer: the size on the handheld, the status,
 // the card and the time of the transfer; the transfer is noted beside the
-// desktop list.
-void markSynchronized(const ConduitContext &context, DesktopEntry &entry);
+// desktop list, with `alsoNoted` when the same step made that entry.
+void markSynchronized(const ConduitContext &context, DesktopEntry &entry, const DesktopEntry *alsoNoted = nullptr);
 // The entry lives where the list is.
 void takeLocationOf(DesktopEntry &entry, const HandheldList &list);
 

@@ -10,7 +10,6 @@
 #include "status_codes.h"
 #include "sync_new_files.h"
 #include "sync_pairs.h"
-#include "transfer_notes.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -42,9 +41,9 @@ void updateHandheld(ConduitContext &context, DesktopEntry *entry, HandheldItem *
 }
 
 // backup: whether the desktop file is backed up before it is replaced (a
-// conflict has preserved it already).
+// conflict has preserved it already, in `preserved`, noted with the entry).
 void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *item, QVDP_Error &error,
-                   bool backup = true) {
+                   bool backup = true, const DesktopEntry *preserved = nullptr) {
     if (!entry || !item) {
         qv::setConduitError(&error, qv::kBadParameters);
         return;
@@ -74,7 +73,7 @@ void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *i
     r.syncMode = h.syncMode;
     takeLocationOf(*entry, *item->list);
     entry->handheldPath = itemPath(*item);
-    markSynchronized(context, *entry);
+    markSynchronized(context, *entry, preserved);
 }
 
 // Both sides changed. The handheld version stays with the entry and its
@@ -128,7 +127,7 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     copy->processed = true;
 
     // The handheld version replaces the entry's desktop file ...
-    updateDesktop(context, entry, item, error, false);
+    updateDesktop(context, entry, item, error, false, copy.get());
     if (failed(error)) {
         QVDP_Error ignored{};
         QVPCDeleteFile(&ignored, numbered);
@@ -150,7 +149,6 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     if (failed(copyError)) {
         c.status = statusForError(copyError);
         reportPairError(copyError, {newItem->record.name.c_str(), c.desktopPath.c_str()});
-        noteTransfer(context, *copy);
     } else {
         markSynchronized(context, *copy);
         list.items.push_back(std::move(newItem));
