@@ -153,14 +153,20 @@ void noteTransfer(const ConduitContext &context, const DesktopEntry &entry) {
 }
 
 void takeTransferNotes(ConduitContext &context) {
-    for (const Note &note : readNotes(notesPath(context))) {
+    const std::string path = notesPath(context);
+    // A list written after the notes was edited by the desktop program: an
+    // entry it no longer holds was removed there and is not brought back.
+    const auto listWritten = platform::lastWriteFileTime(context.desktop.path);
+    const auto notesWritten = platform::lastWriteFileTime(path);
+    const bool mayAdd = !listWritten || !notesWritten || *listWritten <= *notesWritten;
+    for (const Note &note : readNotes(path)) {
         const qv::SyncFileRecord &n = note.record;
         if (DesktopEntry *entry = findEntryFor(context, n.recordId)) {
             if (!entry->record.removed && entry->record.syncedFileTime < n.syncedFileTime)
                 bringTo(entry->record, note);
             continue;
         }
-        if (!desktopState(n.desktopPath)) continue;
+        if (!mayAdd || !desktopState(n.desktopPath)) continue;
         auto entry = std::make_unique<DesktopEntry>();
         entry->record = n;
         entry->record.syncedFileTime = syncedTimeOf(note);

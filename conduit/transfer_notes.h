@@ -19,8 +19,9 @@ void noteTransfer(const ConduitContext &context, const DesktopEntry &entry);
 
 // Takes the notes a cut-short run left into the loaded entries: an entry
 // the list still holds in its older state is brought to the noted one; an
-// entry the list lacks is added (its desktop file must exist), and a
-// handheld item of its name that no entry owns is linked to it again.
+// entry the list lacks is added (its desktop file must exist, and the list
+// must not have been edited since), and a handheld item of its name that no
+// entry owns is linked to it again.
 void takeTransferNotes(ConduitContext &context);
 
 // Removes the notes once the desktop list holds everything they say.

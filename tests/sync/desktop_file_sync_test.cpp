@@ -176,3 +176,30 @@ TEST_F(SyncTest, ABothSidesChangeOnAFullDiskLeavesNoHalfMadeCopy) {
     EXPECT_EQ(readText(small / "big(1).txt"), desktop);
     EXPECT_EQ(readText(small / "big.txt"), handheld);
 }
+
+TEST_F(SyncTest, ARunCutShortBeforeTheDesktopListIsTakenUpUnlessTheEntryWasRemovedSince) {
+    const auto kept = addFile("kept.txt", "kept 1");
+    const auto gone = addFile("gone.txt", "gone 1");
+    // The documents move and the handheld list is written; the desktop list
+    // cannot be replaced.
+    const fs::path blocker = listPath().string() + ".tmp";
+    fs::create_directories(blocker / "held");
+    sync();
+    fs::remove_all(blocker);
+    for (const auto &r : readList()) EXPECT_EQ(r.syncedFileTime, 0u) << "the list as it was";
+
+    // The desktop program removes the entry that was never synchronized.
+    auto list = readList();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto &r) { return r.recordId == gone.recordId; }),
+               list.end());
+    platform::setLastWriteFileTime(listPath(), platform::fileTimeNow());
+    writeList(list);
+
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_FALSE(entryOf(gone.recordId)) << "not brought back";
+    ASSERT_TRUE(entryOf(kept.recordId));
+    EXPECT_EQ(entryOf(kept.recordId)->status, qv::kSynchronized);
+    EXPECT_EQ(items(kRam).size(), 2u);
+    EXPECT_TRUE(itemNamed(kRam, "kept.txt"));
+    EXPECT_FALSE(itemNamed(kRam, "kept(1).txt")) << "no second copy";
+}
