@@ -1,6 +1,7 @@
 #include "backups.h"
 
 #include "QVDPCommon.h"
+#include "derived_names.h"
 #include "error_record.h"
 #include "status_codes.h"
 #include "times.h"
@@ -56,10 +57,14 @@ bool backupDesktopFile(ConduitContext &context, const std::string &path, QVDP_Er
     char name[QVDP_MAX_PATH] = {};
     char target[QVDP_MAX_PATH] = {};
     std::error_code ec;
-    const bool copied = QVPCGetOnlyFileName(name, path.c_str()) && (folder.size() + 1 + std::strlen(name)) < QVDP_MAX_PATH &&
-                        GenerateUniquePCFileName((folder + "/" + name).c_str(), target) &&
-                        fs::copy_file(path, target, fs::copy_options::none, ec);
-    if (copied) return true;
+    // The copy keeps the file's name, shortened when the backup folder leaves
+    // no room for all of it.
+    const std::size_t room = QVDP_MAX_PATH - 1 - std::min<std::size_t>(QVDP_MAX_PATH - 1, folder.size() + 1);
+    const std::string fitted = QVPCGetOnlyFileName(name, path.c_str()) ? qv::fittedFileName(name, room) : std::string();
+    const bool named = !fitted.empty() && GenerateUniquePCFileName((folder + "/" + fitted).c_str(), target);
+    if (named && fs::copy_file(path, target, fs::copy_options::none, ec)) return true;
+    // A copy cut short (a full disk) leaves no half backup behind.
+    if (named && ec && ec != std::errc::file_exists) fs::remove(target, ec);
     qv::setConduitError(&error, qv::kCannotMakeBackup);
     return false;
 }

@@ -4,6 +4,7 @@
 #include "card_files.h"
 #include "conduit_strings.h"
 #include "handheld_lists.h"
+#include "palm_errors.h"
 
 #include <algorithm>
 #include <new>
@@ -106,30 +107,30 @@ void loadCardFolders(ConduitContext &context, CardEntry &card) {
     }
 }
 
-bool saveCardFolders(ConduitContext &context, CardEntry &card) {
+int32_t saveCardFolders(ConduitContext &context, CardEntry &card) {
     CardPathsList &paths = card.paths;
     // A paths file that could not be read is left as it is; the lists that
     // were read may still be written.
-    if (!paths.dirty || !paths.readable) return true;
+    if (!paths.dirty || !paths.readable) return 0;
     std::vector<std::string> folders;
     for (const qv::CardPathRecord &r : paths.records)
         if (r.pathDeleted == 0) folders.push_back(r.folderPath);
     const auto bytes = qv::writeCardPaths(folders);
     if (!bytes) {
         logResource(context, kStrCannotWriteCardPaths);
-        return false;
+        return palm::kVfsErrBadData;
     }
     const CardWriteResult result = replaceCardFile(card.volume, context.plugin->cardPathsFileName, *bytes);
     if (result.failedAt == CardWriteStage::Create) {
         logResource(context, kStrCannotSaveCardPaths);
-        return false;
+        return result.answer ? result.answer : palm::kVfsErrFileGeneric;
     }
     if (!result.ok()) {
         logResource(context, kStrCannotWriteCardPaths);
-        return false;
+        return result.answer ? result.answer : palm::kVfsErrFileGeneric;
     }
     paths.dirty = false;
-    return true;
+    return 0;
 }
 
 }  // namespace conduit

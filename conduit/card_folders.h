@@ -19,9 +19,10 @@ inline constexpr const char kPathsReadExceptionText[] = "Exception while reading
 // is logged and leaves the card with no listed folders, and is not rewritten.
 void loadCardFolders(ConduitContext &context, CardEntry &card);
 
-// Rewrites the paths file when its list changed. False when it could not be
-// written (logged): the card's folder lists are then left as they are.
-bool saveCardFolders(ConduitContext &context, CardEntry &card);
+// Rewrites the paths file when its list changed. 0, or the card's answer
+// when it could not be written (logged): the card's folder lists are then
+// left as they are.
+int32_t saveCardFolders(ConduitContext &context, CardEntry &card);
 
 // Adds a folder to the card's paths list unless it is already listed.
 void addCardFolder(CardEntry &card, const std::string &folder);

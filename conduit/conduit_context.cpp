@@ -2,6 +2,7 @@
 
 #include "QVDPCommon.h"
 #include "QVDPDatabase.h"
+#include "conduit_strings.h"
 #include "user_manager.h"
 
 #include <cstring>
@@ -10,6 +11,8 @@
 namespace conduit {
 
 namespace {
+
+inline constexpr const char kCannotUseFolderText[] = "Can not use folder on PC: ";
 
 // A list header blob larger than this is not a header the lists can use.
 constexpr uint32_t kMaxHeaderBlob = 64 * 1024;
@@ -84,10 +87,19 @@ std::unique_ptr<ConduitContext> createConduitContext(void *hotSyncArgument, cons
     context->userFolder = folder;
 
     context->plugin = bindPlugin(properties.creator);
-    if (!context->plugin) return context;
-    if (!preparePluginFolders(*context->plugin, context->userFolder) || !loadSettings(*context->plugin, *context) ||
-        !takeListHeaders(*context))
+    if (!context->plugin) {
+        if (log) log->logResource(kConduitMessageLevel, kStrCannotLoadPlugin);
+        return context;
+    }
+    if (!preparePluginFolders(*context->plugin, context->userFolder)) {
+        const std::string &folder =
+            context->plugin->pluginFolder.empty() ? context->userFolder : context->plugin->pluginFolder;
+        if (log) log->logText(kConduitMessageLevel, std::string(kCannotUseFolderText) + folder);
         unbindPlugin(*context);
+    } else if (!loadSettings(*context->plugin, *context) || !takeListHeaders(*context)) {
+        if (log) log->logResource(kConduitMessageLevel, kStrCannotLoadPlugin);
+        unbindPlugin(*context);
+    }
     return context;
 }
 

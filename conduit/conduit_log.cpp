@@ -48,6 +48,7 @@ std::string codeText(int32_t code) {
 // part of a path is lost.
 void ConduitLog::logText(int level, std::string_view text) const noexcept {
     if (level < minimumLevel_) return;
+    ++messages_;
     try {
         do {
             const std::size_t cut = cutPoint(text, kMaxLogLine);

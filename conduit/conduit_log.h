@@ -37,8 +37,13 @@ public:
     // Writes string resource `id`, or "Unknown resource ID" when there is none.
     void logResource(int level, uint32_t id) const noexcept;
 
+    // How many messages were written: every message of the conduit tells of
+    // a failure, so a run that wrote one did not go cleanly.
+    std::size_t messageCount() const noexcept { return messages_; }
+
 private:
     int minimumLevel_;
+    mutable std::size_t messages_ = 0;
 };
 
 // The log of the run in progress, or nullptr.

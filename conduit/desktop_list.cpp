@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace conduit {
@@ -20,13 +21,25 @@ HeaderBytes headerBytes(const QVDP_DBHeader &header) {
     return bytes;
 }
 
-// The record size an existing list file declares; nullopt when there is no
-// file or its header cannot be read (the database library judges the rest).
-std::optional<uint32_t> storedRecordSize(const std::string &path) {
+// The header of an existing list file; nullopt when there is no file or
+// its header cannot be read (the database library judges the rest).
+std::optional<QVDP_DBHeader> storedHeader(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     HeaderBytes bytes{};
     if (!in.read(reinterpret_cast<char *>(bytes.data()), bytes.size())) return std::nullopt;
-    return qv::decodeDBHeader(bytes).recordSize;
+    return qv::decodeDBHeader(bytes);
+}
+
+// A list file whose records are too short for a file record, or that ends
+// inside a record (cut short), is not one the run can use.
+bool usableListFile(const std::string &path) {
+    const auto header = storedHeader(path);
+    if (!header) return true;
+    if (header->recordSize < qv::kSyncFileRecordSize) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const uint64_t start = uint64_t(qv::kDBHeaderSize) + header->blobSize;
+    return !ec && size >= start && (size - start) % header->recordSize == 0;
 }
 
 // A replacement that was cut short after the old list was moved aside
@@ -63,8 +76,7 @@ bool loadDesktopList(ConduitContext &context) {
     if (!list.header || list.header->recordSize < qv::kSyncFileRecordSize || list.path.size() + 4 >= QVDP_MAX_PATH)
         return false;
     recoverMovedList(list.path);
-    // A list whose records are too short for a file record is not one.
-    if (const auto size = storedRecordSize(list.path); size && *size < qv::kSyncFileRecordSize) return false;
+    if (!usableListFile(list.path)) return false;
     const HeaderBytes header = headerBytes(*list.header);
     if (QVDP_DBOpen(list.path.c_str(), &list.database, header.data(), list.blob) != 0) {
         list.database = nullptr;

@@ -6,6 +6,7 @@
 #include "sync_manager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <span>
 
 namespace conduit {
@@ -226,6 +227,13 @@ HandheldList &folderListFor(ConduitContext &context, CardEntry &card, const std:
     return created;
 }
 
+bool sameHandheldName(const HandheldList &list, std::string_view a, std::string_view b) {
+    if (list.isRam()) return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 HandheldItem &appendItem(HandheldList &list, const qv::HandheldFileRecord &record) {
     auto item = std::make_unique<HandheldItem>();
     item->list = &list;
@@ -260,18 +268,22 @@ int32_t writeRamListOnce(ConduitContext &context, const HandheldList &list) {
 
 // A write that fails is made once more: a list left half written would
 // part handheld files from their desktop entries.
-void writeRamList(ConduitContext &context) {
+int32_t writeRamList(ConduitContext &context) {
     const HandheldList *list = context.handheld.ramList();
-    if (!list || !list->needsWrite()) return;
+    if (!list || !list->needsWrite()) return 0;
+    int32_t answer = 0;
     for (int attempt = 0; attempt < 2; ++attempt)
-        if (writeRamListOnce(context, *list) == 0) return;
+        if ((answer = writeRamListOnce(context, *list)) == 0) return 0;
+    return answer;
 }
 
-bool writeFolderList(HandheldList &list) {
-    if (!list.card || !list.readable || list.listPath.empty()) return false;
+int32_t writeFolderList(HandheldList &list) {
+    if (!list.card || !list.readable || list.listPath.empty()) return palm::kVfsErrBadData;
     const std::vector<uint8_t> bytes = cardListBytes(list);
-    if (bytes.empty()) return false;
-    return replaceCardFile(list.card->volume, list.listPath, bytes).ok();
+    if (bytes.empty()) return palm::kVfsErrBadData;
+    const CardWriteResult result = replaceCardFile(list.card->volume, list.listPath, bytes);
+    if (result.ok()) return 0;
+    return result.answer ? result.answer : palm::kVfsErrFileGeneric;
 }
 
 }  // namespace conduit

@@ -38,14 +38,18 @@ HandheldList *findFolderList(ConduitContext &context, const CardEntry &card, std
 // else a new empty list. The folder is added to the card's paths list.
 HandheldList &folderListFor(ConduitContext &context, CardEntry &card, const std::string &folder);
 
+// Whether two handheld names are the same file in the list's place: RAM
+// names compare exactly, card names without regard to case.
+bool sameHandheldName(const HandheldList &list, std::string_view a, std::string_view b);
+
 // Appends a new item to a list (dirty).
 HandheldItem &appendItem(HandheldList &list, const qv::HandheldFileRecord &record);
 
 // Rewrites the RAM list in place when it changed; a failed write is made
-// once more.
-void writeRamList(ConduitContext &context);
-// Replaces a card folder's list file through a temporary file; false, with
-// the old file kept, when that fails.
-bool writeFolderList(HandheldList &list);
+// once more. 0, or the handheld's answer to the last attempt.
+int32_t writeRamList(ConduitContext &context);
+// Replaces a card folder's list file through a temporary file; 0, or the
+// card's answer (the old file kept) when that fails.
+int32_t writeFolderList(HandheldList &list);
 
 }  // namespace conduit

@@ -3,14 +3,17 @@
 #include "QVDPCommon.h"
 #include "card_files.h"
 #include "card_fs.h"
+#include "derived_names.h"
 #include "error_record.h"
 #include "handheld_lists.h"
 #include "status_codes.h"
 #include "sync_manager.h"
 #include "times.h"
+#include "transfer_notes.h"
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 
 namespace conduit {
 
@@ -29,6 +32,17 @@ int32_t reserveBytes(const QVDP_Settings &settings) {
 }  // namespace
 
 void cardError(QVDP_Error &error, int32_t answer) { qv::setSyncError(&error, qv::kCardIoError, answer); }
+
+std::string desktopFileBehind(const std::string &path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec)) return path;
+    const std::filesystem::path real = std::filesystem::canonical(path, ec);
+    return ec ? path : real.string();
+}
+
+std::string desktopTemporaryPath(const std::string &desktopFile) {
+    return qv::derivedPath(desktopFile, ".TMP", kMaxPathLength);
+}
 
 void deleteDesktopFile(const std::string &path) {
     QVDP_Error ignored{};
@@ -97,8 +111,18 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
     if (failed(error)) deleteDesktopFile(target);
 }
 
-void markSynchronized(DesktopEntry &entry) {
+void markSynchronized(const ConduitContext &context, DesktopEntry &entry, const DesktopEntry *alsoNoted) {
     qv::SyncFileRecord &r = entry.record;
+    if (const CardEntry *card = entry.card) {
+        r.locationKind = qv::kLocationCard;
+        r.locationId = card->identity;
+    }
+    r.status = qv::kSynchronized;
+    r.syncedFileTime = platform::fileTimeNow();
+    // Noted before the handheld is asked anything more: a run cut short at
+    // the next call has already moved the document.
+    noteTransfer(context, entry);
+    if (alsoNoted) noteTransfer(context, *alsoNoted);
     if (const CardEntry *card = entry.card) {
         palm::vfs::FileRef file = 0;
         if (palm::vfs::fileOpen(card->volume, entry.handheldPath, kCardOpenRead, file) == 0) {
@@ -106,14 +130,10 @@ void markSynchronized(DesktopEntry &entry) {
             if (palm::vfs::fileSize(file, size) == 0) r.handheldSize = size;
             palm::vfs::fileClose(file);
         }
-        r.locationKind = qv::kLocationCard;
-        r.locationId = card->identity;
     } else {
         palm::sync::DbInfo info;
         if (palm::sync::findDatabase(r.handheldName, 0, info) == 0) r.handheldSize = info.totalBytes;
     }
-    r.status = qv::kSynchronized;
-    r.syncedFileTime = platform::fileTimeNow();
 }
 
 void takeLocationOf(DesktopEntry &entry, const HandheldList &list) {

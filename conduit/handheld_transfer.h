@@ -17,6 +17,14 @@ inline bool failed(const QVDP_Error &error) { return error.code != 0; }
 
 // A card file-system failure: sync error 91 with the card's answer.
 void cardError(QVDP_Error &error, int32_t answer);
+// The file a desktop path names: a symbolic link stands for the file it
+// points to, which is replaced in its own folder so that the link stays.
+std::string desktopFileBehind(const std::string &path);
+// The temporary file a handheld version is written to before it replaces
+// the desktop file: beside it, "<name>.TMP" with the name shortened when
+// the path would be too long; empty when no such name fits.
+std::string desktopTemporaryPath(const std::string &desktopFile);
+
 // Deletes a desktop file if there is one; failures are ignored.
 void deleteDesktopFile(const std::string &path);
 
@@ -31,8 +39,9 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
                       int32_t desktopFormat, int32_t handheldFormat, QVDP_Error &error);
 
 // After every successful transfer: the size on the handheld, the status,
-// the card and the time of the transfer.
-void markSynchronized(DesktopEntry &entry);
+// the card and the time of the transfer; the transfer is noted beside the
+// desktop list, with `alsoNoted` when the same step made that entry.
+void markSynchronized(const ConduitContext &context, DesktopEntry &entry, const DesktopEntry *alsoNoted = nullptr);
 // The entry lives where the list is.
 void takeLocationOf(DesktopEntry &entry, const HandheldList &list);
 

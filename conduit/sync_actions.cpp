@@ -29,7 +29,7 @@ void updateHandheld(ConduitContext &context, DesktopEntry *entry, HandheldItem *
     }
     copyToHandheld(context, *entry, error);
     if (failed(error)) return;
-    markSynchronized(*entry);
+    markSynchronized(context, *entry);
     const qv::SyncFileRecord &r = entry->record;
     qv::HandheldFileRecord &h = item->record;
     h.recordId = r.recordId;
@@ -41,17 +41,17 @@ void updateHandheld(ConduitContext &context, DesktopEntry *entry, HandheldItem *
 }
 
 // backup: whether the desktop file is backed up before it is replaced (a
-// conflict has preserved it already).
+// conflict has preserved it already, in `preserved`, noted with the entry).
 void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *item, QVDP_Error &error,
-                   bool backup = true) {
+                   bool backup = true, const DesktopEntry *preserved = nullptr) {
     if (!entry || !item) {
         qv::setConduitError(&error, qv::kBadParameters);
         return;
     }
     qv::SyncFileRecord &r = entry->record;
-    const std::string &target = r.desktopPath;
-    const std::string temp = target + ".TMP";
-    if (temp.size() > kMaxPathLength) {
+    const std::string target = desktopFileBehind(r.desktopPath);
+    const std::string temp = desktopTemporaryPath(target);
+    if (temp.empty()) {
         qv::setConduitError(&error, qv::kBadParameters);
         return;
     }
@@ -73,7 +73,7 @@ void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *i
     r.syncMode = h.syncMode;
     takeLocationOf(*entry, *item->list);
     entry->handheldPath = itemPath(*item);
-    markSynchronized(*entry);
+    markSynchronized(context, *entry, preserved);
 }
 
 // Both sides changed. The handheld version stays with the entry and its
@@ -109,7 +109,12 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     }
     std::error_code ec;
     if (!fs::copy_file(r.desktopPath, numbered, fs::copy_options::none, ec) || ec) {
-        qv::setFileError(&error, qv::kGeneralFileError, r.desktopPath, uint32_t(ec ? ec.value() : EEXIST));
+        // A copy cut short (a full disk) leaves nothing behind; a name taken
+        // meanwhile is someone else's file.
+        const bool taken = ec == std::errc::file_exists;
+        qv::setFileError(&error, qv::kGeneralFileError, taken ? std::string(numbered) : r.desktopPath,
+                         uint32_t(ec ? ec.value() : EEXIST));
+        if (!taken) deleteDesktopFile(numbered);
         return;
     }
     auto copy = std::make_unique<DesktopEntry>(*entry);
@@ -122,7 +127,7 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     copy->processed = true;
 
     // The handheld version replaces the entry's desktop file ...
-    updateDesktop(context, entry, item, error, false);
+    updateDesktop(context, entry, item, error, false, copy.get());
     if (failed(error)) {
         QVDP_Error ignored{};
         QVPCDeleteFile(&ignored, numbered);
@@ -145,7 +150,7 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
         c.status = statusForError(copyError);
         reportPairError(copyError, {newItem->record.name.c_str(), c.desktopPath.c_str()});
     } else {
-        markSynchronized(*copy);
+        markSynchronized(context, *copy);
         list.items.push_back(std::move(newItem));
     }
     context.desktop.entries.push_back(std::move(copy));

@@ -1,20 +1,29 @@
 #include "sync_engine.h"
 
+#include "QVDPCommon.h"
 #include "backups.h"
 #include "card_folders.h"
 #include "conduit_log.h"
+#include "derived_names.h"
 #include "desktop_list.h"
 #include "error_record.h"
 #include "file_progress.h"
 #include "handheld_lists.h"
+#include "handheld_transfer.h"
 #include "status_codes.h"
 #include "sync_actions.h"
 #include "sync_new_files.h"
 #include "sync_pairs.h"
+#include "transfer_notes.h"
+
+#include <cstdio>
 
 namespace conduit {
 
 namespace {
+
+inline constexpr const char kCannotReadDesktopListText[] = "Can not read file list on PC: ";
+inline constexpr const char kCannotReadRamListText[] = "Can not read file list on palm: ";
 
 bool holdsError(const QVDP_Error &error) { return error.code != 0 || error.kind != QVDP_KIND_NONE; }
 
@@ -140,9 +149,17 @@ void walk(ConduitContext &context) {
     }
 }
 
+void logText(const ConduitContext &context, const std::string &text) {
+    if (context.log) context.log->logText(kConduitMessageLevel, text);
+}
+
 bool loadLists(ConduitContext &context) {
-    if (!loadDesktopList(context)) return false;
+    if (!loadDesktopList(context)) {
+        logText(context, std::string(kCannotReadDesktopListText) + context.desktop.path);
+        return false;
+    }
     if (!loadRamList(context)) {
+        logText(context, std::string(kCannotReadRamListText) + context.plugin->databaseName);
         closeDesktopList(context);
         return false;
     }
@@ -151,16 +168,62 @@ bool loadLists(ConduitContext &context) {
     return true;
 }
 
+// A handheld list that could not be written lacks its new and changed
+// items: their entries are not synchronized, and carry the list's error so
+// that the next HotSync tries again.
+void markUnlisted(ConduitContext &context, const HandheldList &list, const QVDP_Error &error) {
+    for (const auto &item : list.items) {
+        if (!item->dirty || item->record.deleted) continue;
+        DesktopEntry *entry = findEntryFor(context, item->record.recordId);
+        if (!entry || entry->dropped) continue;
+        entry->record.status = statusForError(error);
+        reportPairError(error, {item->record.name.c_str(), entry->record.desktopPath.c_str()});
+    }
+}
+
 // Handheld lists first, the desktop list last: a run cut short in between
 // leaves desktop records that the next run matches again.
 bool writeLists(ConduitContext &context) {
-    writeRamList(context);
-    for (CardEntry &card : context.cards) {
-        if (!card.isCard() || !card.mounted || !saveCardFolders(context, card)) continue;
-        for (const auto &list : context.handheld.lists)
-            if (list->card == &card && list->needsWrite()) writeFolderList(*list);
+    if (HandheldList *ram = context.handheld.ramList()) {
+        if (const int32_t answer = writeRamList(context)) {
+            QVDP_Error error{};
+            qv::setSyncError(&error, qv::kPalmDbIoError, answer);
+            markUnlisted(context, *ram, error);
+        }
     }
-    return writeDesktopList(context);
+    for (CardEntry &card : context.cards) {
+        if (!card.isCard() || !card.mounted) continue;
+        const int32_t pathsAnswer = saveCardFolders(context, card);
+        for (const auto &list : context.handheld.lists) {
+            if (list->card != &card || !list->needsWrite()) continue;
+            const int32_t answer = pathsAnswer ? pathsAnswer : writeFolderList(*list);
+            if (answer == 0) continue;
+            QVDP_Error error{};
+            cardError(error, answer);
+            markUnlisted(context, *list, error);
+        }
+    }
+    if (!writeDesktopList(context)) return false;
+    forgetTransferNotes(context);
+    return true;
+}
+
+// Leftovers of a run cut short while it replaced a desktop file: its
+// temporary file, and the old file moved aside (put back when the desktop
+// file is missing, deleted otherwise).
+void removeStaleFiles(const ConduitContext &context) {
+    for (const auto &entry : context.desktop.entries) {
+        if (entry->record.removed) continue;
+        const std::string file = desktopFileBehind(entry->record.desktopPath);
+        const std::string temp = desktopTemporaryPath(file);
+        if (!temp.empty()) deleteDesktopFile(temp);
+        const std::string aside = qv::derivedPath(file, ".$$$", kMaxPathLength);
+        if (aside.empty() || !QVPCFileExists(aside.c_str())) continue;
+        if (QVPCFileExists(file.c_str()))
+            deleteDesktopFile(aside);
+        else
+            std::rename(aside.c_str(), file.c_str());
+    }
 }
 
 void freeLists(ConduitContext &context) {
@@ -177,6 +240,8 @@ int32_t synchronize(ConduitContext &context) {
         freeLists(context);
         return -1;
     }
+    removeStaleFiles(context);
+    takeTransferNotes(context);
     walk(context);
     const bool written = writeLists(context);
     freeLists(context);

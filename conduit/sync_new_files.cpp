@@ -1,6 +1,7 @@
 #include "sync_new_files.h"
 
 #include "QVDPCommon.h"
+#include "derived_names.h"
 #include "error_record.h"
 #include "guid.h"
 #include "handheld_lists.h"
@@ -38,13 +39,6 @@ std::string desktopNameOf(const std::string &handheldName) {
     return name;
 }
 
-// Shortens text to at most size bytes without cutting a UTF-8 sequence.
-void shortenTo(std::string &text, std::size_t size) {
-    if (text.size() <= size) return;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-    text.resize(size);
-}
-
 // The extension a new desktop file gets: the first one of its format, in
 // lower case; without a format, the one of the handheld name.
 std::string desktopExtension(const QVDP_Format *format, const std::string &handheldName) {
@@ -80,7 +74,7 @@ bool importTarget(const ConduitContext &context, const HandheldItem &item, const
         qv::setConduitError(&error, qv::kBadParameters);
         return false;
     }
-    shortenTo(base, room);
+    qv::shortenUtf8(base, room);
     target = folder + base + ext;
     if (!desktopPathTaken(context, target)) return true;
     for (int n = 0; n <= kMaxImportNumber; ++n) {
@@ -115,7 +109,7 @@ bool unsupported(int32_t desktopFormat, int32_t handheldFormat) {
 
 bool listNames(const HandheldList &list, const std::string &name) {
     return std::any_of(list.items.begin(), list.items.end(), [&](const auto &item) {
-        return list.isRam() ? item->record.name == name : equalNoCase(item->record.name, name);
+        return sameHandheldName(list, item->record.name, name);
     });
 }
 
@@ -208,7 +202,7 @@ void createDesktop(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     r.creationMark = qv::kCreatedByConduit;
     takeLocationOf(*entry, list);
     entry->handheldPath = source;
-    markSynchronized(*entry);
+    markSynchronized(context, *entry);
     item->record.recordId = r.recordId;
     item->dirty = true;
     pair.entry = entry.get();
@@ -242,7 +236,7 @@ void createHandheld(ConduitContext &context, SyncPair &pair, QVDP_Error &error) 
     if (exists && !takeFreeName(*entry, *list, error)) return;
     copyToHandheld(context, *entry, error);
     if (failed(error)) return;
-    markSynchronized(*entry);
+    markSynchronized(context, *entry);
     qv::HandheldFileRecord h;
     h.recordId = r.recordId;
     h.stamp = 0;
@@ -265,9 +259,7 @@ HandheldItem *relinkItem(ConduitContext &context, DesktopEntry &entry) {
     if (!list || !list->readable) return nullptr;
     HandheldItem *unlinked = nullptr;
     for (const auto &item : list->items) {
-        const bool sameName = list->isRam() ? item->record.name == r.handheldName
-                                            : equalNoCase(item->record.name, r.handheldName);
-        if (!sameName) continue;
+        if (!sameHandheldName(*list, item->record.name, r.handheldName)) continue;
         // The file belongs to another document.
         if (!qv::isZeroGuid(item->record.recordId) || item->record.deleted || item->processed) return nullptr;
         unlinked = item.get();

@@ -32,7 +32,9 @@ std::string userFolderOf(const std::string &userName) {
     return folder;
 }
 
-void runSyncSteps(ConduitContext &context) {
+// False when the documents could not be synchronized (a list that could
+// not be read or written).
+bool runSyncSteps(ConduitContext &context) {
     const std::string &userName = context.properties.userName;
     refreshCards(context, userName);
     if (const std::string folder = userFolderOf(userName); !folder.empty())
@@ -40,13 +42,17 @@ void runSyncSteps(ConduitContext &context) {
     if (const std::string folder = userFolderOf(userName); !folder.empty())
         context.plugin->entry.syncFtpAccountsToPc(folder.c_str());
     cleanBackups(context);
-    synchronize(context);
+    const bool synchronized = synchronize(context) == 0;
     // Again, so that the cards table holds the labels and free space after the transfer.
     refreshCards(context, userName);
+    return synchronized;
 }
 
 // The part of the run the desktop program has agreed to: create the
-// context, run the steps, destroy it, end the handshake.
+// context, run the steps, destroy it, end the handshake. A run that could
+// not synchronize (no plug-in or its folders, lists it could not read or
+// write) answers -1, so that the host can tell even when its log cannot be
+// written.
 int32_t runAgreedPart(void *hotSyncArgument, const SyncProperties &properties, ConduitLog &log,
                       DesktopHandshake &handshake) {
     int32_t result = kRunFailed;
@@ -54,9 +60,9 @@ int32_t runAgreedPart(void *hotSyncArgument, const SyncProperties &properties, C
         std::unique_ptr<ConduitContext> context = createConduitContext(hotSyncArgument, properties, &log);
         if (context) {
             try {
-                if (context->plugin) runSyncSteps(*context);
+                const bool synchronized = context->plugin && runSyncSteps(*context);
                 context.reset();
-                result = 0;
+                result = synchronized ? 0 : kRunFailed;
             } catch (...) {
                 log.logResource(kConduitMessageLevel, kStrUnknownError);
                 context.reset();
@@ -97,6 +103,9 @@ int32_t runConduit(void *hotSyncArgument, const void *syncProperties) {
         else
             log.logText(kConduitMessageLevel, kDesktopActiveText);
         handshake.releaseFinished();
+        // The host learns of a failure the run logged, also when it cannot
+        // read the log.
+        if (log.messageCount() > 0) result = kRunFailed;
         writeRunEnd();
     } catch (...) {
         log.logResource(kConduitMessageLevel, kStrCannotLoadPlugin);

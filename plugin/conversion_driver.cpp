@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qvplugin {
@@ -66,6 +68,31 @@ bool badArguments(QVDP_Error *error, std::initializer_list<const char *> texts) 
     return false;
 }
 
+// The file-system failure behind a failed Word or Docs conversion, judged
+// while its output is still on disk: a source that cannot be opened, a
+// destination that cannot be opened for writing, or a destination folder
+// left without room. 0 when the files are usable (the document itself was
+// the trouble).
+int fileFailureOf(uint32_t result, const std::string &source, const std::string &destination,
+                  std::string &blamed) {
+    if (result == conv::kResultCannotOpenSource) {
+        blamed = source;
+        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno;
+        ::close(fd);
+        return 0;
+    }
+    blamed = destination;
+    const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    ::close(fd);
+    const std::string::size_type slash = destination.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : destination.substr(0, slash + 1);
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) return ENOSPC;
+    return 0;
+}
+
 // Runs the converter the pair of formats needs from source into
 // destination. A failure is a conversion error naming the converter's
 // message or, for the office programs, `reported` (the file the user knows).
@@ -83,7 +110,12 @@ bool runConverter(const DocumentConverters &converters, QVDP_Error *error, Conve
         const uint32_t result = converter == Converter::WordToDocs ? converters.wordToDocs(source, destination)
                                                                    : converters.docsToWord(source, destination);
         ok = !conv::resultFailed(result);
-        if (!ok) qv::setConversionError(error, conv::resultText(result));
+        std::string blamed;
+        if (ok) break;
+        if (const int err = fileFailureOf(result, source, destination, blamed))
+            qv::setFileError(error, qv::kGeneralFileError, blamed, uint32_t(err));
+        else
+            qv::setConversionError(error, conv::resultText(result));
         break;
     }
     case Converter::PresentationToSlides:

@@ -108,7 +108,12 @@ bool readContainer(QVDP_Error *error, palm::sync::DbHandle handle, DesktopFile &
     uint8_t appInfo[kAppInfoSize];
     uint32_t appInfoSize = 0;
     if (int32_t answer = palm::sync::readAppInfoBlock(handle, appInfo, sizeof appInfo, appInfoSize)) {
-        qv::setSyncError(error, qv::kPalmDbIoError, answer);
+        // An open database without the block is not a Docs container (it
+        // holds another one): unreadable, not missing.
+        if (answer == palm::kSyncErrNotFound)
+            setDamaged(error);
+        else
+            qv::setSyncError(error, qv::kPalmDbIoError, answer);
         return false;
     }
     uint16_t count = 0;
@@ -126,6 +131,10 @@ bool readContainer(QVDP_Error *error, palm::sync::DbHandle handle, DesktopFile &
         palm::sync::RecordInfo info;
         const int32_t answer = palm::sync::readRecordById(handle, id, piece.data(), uint32_t(piece.size()), info);
         if (answer == palm::kSyncErrBufferTooSmall || info.size > piece.size()) {
+            setDamaged(error);
+            return false;
+        }
+        if (answer == palm::kSyncErrNotFound) {
             setDamaged(error);
             return false;
         }

@@ -1,6 +1,7 @@
 // Desktop files: temporary files, existence tests, folder creation,
 // deleting, replacing without ever losing the old file, and unique names.
 #include "QVDPCommon.h"
+#include "derived_names.h"
 #include "desktop_fs.h"
 #include "error_record.h"
 #include "shared_file.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 using namespace services;
 
@@ -124,8 +126,8 @@ QV_EXPORT int32_t QVPCReplaceTmpFile(QVDP_Error *error, const char *tempFile, co
         }
         return 1;
     }
-    std::string aside = t + ".$$$";
-    if (aside.size() > kMaxPathLength) {
+    const std::string aside = qv::derivedPath(t, ".$$$", kMaxPathLength);
+    if (aside.empty()) {
         fileError(error, t, ENAMETOOLONG);
         return 0;
     }
@@ -135,6 +137,9 @@ QV_EXPORT int32_t QVPCReplaceTmpFile(QVDP_Error *error, const char *tempFile, co
             return 0;
         }
     }
+    // The new file takes the old one's permissions (and owner where it may).
+    struct ::stat old {};
+    if (::lstat(t.c_str(), &old) == 0 && S_ISREG(old.st_mode)) takeModeAndOwner(temp, old);
     if (int err = moveFile(t, aside)) {
         fileError(error, t, err);
         return 0;

@@ -26,6 +26,12 @@ int makeDirectory(const std::string &path) {
     return ::mkdir(path.c_str(), 0755) == 0 ? 0 : errno;
 }
 
+void takeModeAndOwner(const std::string &path, const struct ::stat &like) {
+    // An owner the process may not give is no failure: the file stays the process's.
+    if (::chown(path.c_str(), like.st_uid, like.st_gid) != 0) (void)::chown(path.c_str(), -1, like.st_gid);
+    ::chmod(path.c_str(), like.st_mode & 07777);
+}
+
 namespace {
 
 // Copies a regular file to a new file `to` (which must not exist), flushed.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 
 namespace services {
 
@@ -15,5 +16,9 @@ bool directoryExists(const std::string &path);
 int deleteFile(const std::string &path);
 int moveFile(const std::string &from, const std::string &to);
 int makeDirectory(const std::string &path);      // one level
+
+// Gives `path` the permission bits of `like` (a stat of the file it
+// replaces), and its owner and group where the process may.
+void takeModeAndOwner(const std::string &path, const struct ::stat &like);
 
 }  // namespace services

@@ -116,10 +116,10 @@ TEST_F(ConduitTest, ACreatorWithoutRegistryEntryRunsTheHandshakeButTouchesNothin
     const uint32_t creator = palm::fourCC("QVzz");
     registerConduit(creator, "");
     startDesktop("allow");
-    EXPECT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(sync(), -1) << lastRun_.output;
     EXPECT_TRUE(trace().empty());
     EXPECT_TRUE(waitForDesktopLine("message 1038 0 " + std::to_string(userId_)));
-    EXPECT_EQ(conduitEntries(), kRunEndOnly);
+    EXPECT_EQ(conduitEntries(), (Entries{{22, "Cannot load conduit plugin"}, {20, "Tarvoc Papyrine."}}));
 }
 
 // ---- runs that end without a plug-in ---------------------------------------
@@ -130,6 +130,13 @@ struct NoPluginCase {
     const char *blocker;           // a file where the conduit wants a folder, or null
     std::vector<std::string> calls;
 };
+
+// What a run that could do nothing logs: the folder it could not use, or
+// that the plug-in could not be loaded.
+std::string noPluginLine(const NoPluginCase &c, const fs::path &userFolder) {
+    if (!c.blocker) return "Cannot load conduit plugin";
+    return "Can not use folder on PC: " + (userFolder / "FakePlugin").string();
+}
 
 void PrintTo(const NoPluginCase &c, std::ostream *os) { *os << c.name; }
 
@@ -156,9 +163,10 @@ TEST_P(NoPluginTest, TheRunSkipsItsStepsAndEndsNormally) {
         fs::create_directories(blocker.parent_path());
         std::ofstream(blocker) << "not a folder";
     }
-    EXPECT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(sync(), -1) << lastRun_.output;
     EXPECT_EQ(calls(trace()), c.calls);
-    EXPECT_EQ(conduitEntries(), kRunEndOnly);
+    EXPECT_EQ(conduitEntries(), (Entries{{22, noPluginLine(c, userFolder_)}, {20, "Tarvoc Papyrine."}}));
+    EXPECT_NE(lastRun_.status, 0) << "hotsync tells of the error";
     EXPECT_FALSE(anyEventLeft());
 }
 

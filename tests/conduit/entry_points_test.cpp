@@ -170,7 +170,7 @@ TEST_F(EntryPointsTest, AUserThatDoesNotExistGetsNoPluginAndTheRunEndsNormally) 
     std::string error;
     ASSERT_TRUE(palm::selectHandheld("hh", error)) << error;
     const auto p = properties(0, "Nobody", kCreator);
-    EXPECT_EQ(open(&hotSyncArgument_, p.data()), 0);
+    EXPECT_EQ(open(&hotSyncArgument_, p.data()), -1) << "nothing could be synchronized";
     EXPECT_TRUE(trace().empty());
     const auto entries = logEntries();
     ASSERT_EQ(entries.size(), 1u);
@@ -184,6 +184,6 @@ TEST_F(EntryPointsTest, AUserNameWithoutTerminatorIsNoUser) {
     ASSERT_TRUE(palm::selectHandheld("hh", error)) << error;
     auto p = properties(0, "Ann", kCreator);
     std::memset(p.data() + QVC_PROPERTIES_USER_NAME_OFFSET, 'A', QVC_PROPERTIES_USER_NAME_SIZE);
-    EXPECT_EQ(open(&hotSyncArgument_, p.data()), 0);
+    EXPECT_EQ(open(&hotSyncArgument_, p.data()), -1);
     EXPECT_TRUE(trace().empty());
 }

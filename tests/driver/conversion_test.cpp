@@ -57,7 +57,8 @@ TEST_F(DriverTest, ConvertFileFailuresAndUnsupportedPairs) {
     } cases[] = {
         {at("text.txt"), 1, 6, QVDP_KIND_CONVERSION, 17, "Bad or not supported file format"},
         {at("broken.mwd"), 6, 1, QVDP_KIND_CONVERSION, 17, "Bad or not supported file format"},
-        {missing, 6, 1, QVDP_KIND_CONVERSION, 17, ""},
+        // A file-system failure is the file error it is.
+        {missing, 6, 1, QVDP_KIND_FILE, 61, missing},
         {at("text.txt"), 31, 32, QVDP_KIND_CONVERSION, 17, at("text.txt")},
         {at("text.txt"), 32, 31, QVDP_KIND_CONVERSION, 17, at("text.txt")},
         {at("text.txt"), 33, 21, QVDP_KIND_CONVERSION, 17, at("text.txt")},

@@ -132,7 +132,7 @@ TEST_F(DriverTest, DamagedDocsContainersAreErrors) {
         int32_t kind;
         int32_t code;
     } cases[] = {
-        {"an id that names no record", {0, 0, 0, 1, 0, 0, 0, 9}, 10, QVDP_KIND_SYNC, 23},
+        {"an id that names no record", {0, 0, 0, 1, 0, 0, 0, 9}, 10, QVDP_KIND_CONDUIT, 44},
         {"a record longer than 4096 bytes", {0, 0, 0, 1, 0, 0, 0, 2}, 4097, QVDP_KIND_CONDUIT, 44},
         {"fewer ids than records", {0, 0, 0, 1}, 10, QVDP_KIND_CONDUIT, 44},
         {"more ids than records", {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1}, 10, QVDP_KIND_CONDUIT, 44},

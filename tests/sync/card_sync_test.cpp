@@ -190,7 +190,7 @@ TEST_F(CardSyncTest, WriteProtectedCardMarksItsEntriesAndANewOneIsLeftOut) {
     const qv::Guid id = identifiedCard();
     const auto added = addCardFile("locked.txt", "text", id);
     device({"card-protect", "hh", "1", "on"});
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryOf(added.recordId)->status, qv::kCardReadOnly);
     // The entry's folder is not in the paths file yet, and the card takes no new one.
     EXPECT_EQ(conduitLines(), (std::vector<std::string>{"Sync Error: Card IO error, Sync Error Code : 10503",
@@ -200,7 +200,7 @@ TEST_F(CardSyncTest, WriteProtectedCardMarksItsEntriesAndANewOneIsLeftOut) {
     // A protected card that never had an identity cannot get one.
     device({"card-insert", "hh", "2", "--label", "NEW"});
     device({"card-protect", "hh", "2", "on"});
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(runTool("palmdevice", {"card-get", "hh", "2", "/QVCardInfo.db", (home_ / "x").string()}).status, 1);
     EXPECT_EQ(cardsTable().size(), 2u) << "the internal memory and the first card";
 }
@@ -208,7 +208,7 @@ TEST_F(CardSyncTest, WriteProtectedCardMarksItsEntriesAndANewOneIsLeftOut) {
 TEST_F(CardSyncTest, FullCardMarksTheEntry) {
     const qv::Guid id = identifiedCard(1, 4096);
     const auto added = addCardFile("large.txt", std::string(6000, 'x'), id);
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryOf(added.recordId)->status, qv::kNoFreeMemory);
     EXPECT_FALSE(itemNamed(kCardDocs, "large.txt"));
 }
@@ -239,4 +239,26 @@ TEST_F(CardSyncTest, ThePathsFileForgetsFoldersThatAreGoneAndNamesEachFolderOnce
     EXPECT_EQ(pathsFile(), std::vector<std::string>{"/Documents"});
     EXPECT_EQ(fs::file_size(home_ / "paths-copy"), qv::kCardPathRecordSize) << "one record";
     EXPECT_EQ(entryOf(kept.recordId)->status, qv::kSynchronized);
+}
+
+TEST_F(CardSyncTest, ACardWithRoomForTheDocumentButNotItsListsLeavesTheEntryToTheNextHotSync) {
+    const qv::Guid id = identifiedCard(1, 4096);
+    const fs::path filler = home_ / "filler";
+    palmtest::writeFile(filler, std::vector<uint8_t>(4096 - 16 - 1500 - 100, 'f'));
+    device({"card-put", "hh", "1", filler.string(), "/filler"});
+    const auto added = addCardFile("c.txt", std::string(1500, 'c'), id);
+    sync();
+    EXPECT_NE(entryOf(added.recordId)->status, qv::kSynchronized) << lastRun_.output;
+    EXPECT_NE(lastRun_.status, 0);
+    bool named = false;
+    for (const auto &line : conduitLines()) named = named || line == "Palm File: c.txt";
+    EXPECT_TRUE(named) << lastRun_.output;
+
+    device({"card-rm", "hh", "1", "/filler"});
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(entryOf(added.recordId)->status, qv::kSynchronized) << lastRun_.output;
+    const auto item = itemNamed(kCardDocs, "c.txt");
+    ASSERT_TRUE(item) << lastRun_.output;
+    EXPECT_EQ(item->id, added.recordId);
+    EXPECT_EQ(items(kCardDocs).size(), 1u) << "no second copy";
 }

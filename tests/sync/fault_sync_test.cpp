@@ -336,6 +336,22 @@ protected:
             EXPECT_TRUE(synchronized.count(version) || (killed && present.count(version)))
                 << "\"" << version << "\" is synchronized";
         }
+        checkNoDuplicates(view);
+    }
+
+    // No version is kept twice on one side: a run cut short and one clean
+    // run make no numbered copies of what was already in step.
+    void checkNoDuplicates(const HandheldView &view) {
+        std::map<std::string, std::string> seen;
+        auto once = [&](const std::string &where, const std::string &content) {
+            if (content.empty()) return;
+            auto [it, fresh] = seen.emplace(content, where);
+            EXPECT_TRUE(fresh) << "\"" << content << "\" in " << it->second << " and " << where;
+        };
+        for (const auto &[path, content] : desktopFiles()) once(path, content);
+        seen.clear();
+        for (const auto &[name, content] : view.ramDocuments) once(name, content);
+        for (const auto &[name, content] : view.cardFiles) once(name, content);
     }
 
     // One run from the start with the given environment and device fault.
@@ -397,6 +413,20 @@ TEST_F(FaultSyncTest, NothingIsLostWhenACallFailsOrTheRunIsCutShort) {
 
     for (const Call &call : spread(calls, kFaultRuns))
         runOnce(call.operation + " " + std::to_string(call.number) + " fails", "", call, false);
+
+    // Cut short after the documents moved and the handheld lists were
+    // written, before the desktop list: it cannot be replaced.
+    {
+        SCOPED_TRACE("the desktop list cannot be written");
+        restoreSnapshot();
+        const fs::path blocker = listPath().string() + ".tmp";
+        fs::create_directories(blocker / "held");
+        hotsyncWith("");
+        checkWhole(true);
+        fs::remove_all(blocker);
+        ASSERT_EQ(sync(), 0) << lastRun_.output;
+        checkInLine(true);
+    }
 
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> at(1, calls.size());

@@ -5,6 +5,8 @@
 #include "sample_word.h"
 #include "sync_test_support.h"
 
+#include <cerrno>
+
 using namespace synctest;
 
 namespace {
@@ -101,7 +103,7 @@ TEST_F(PluginSyncTest, ADocumentTheConverterCannotReadIsReportedWithItsFiles) {
     const auto before = handheldText(kRam, name, "docs");
 
     writeText(file, "not a Word document at all");
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryAt(file)->status, qv::kConversionErrorStatus);
     const auto lines = conduitLines();
     ASSERT_EQ(lines.size(), 3u) << lastRun_.output;
@@ -110,4 +112,48 @@ TEST_F(PluginSyncTest, ADocumentTheConverterCannotReadIsReportedWithItsFiles) {
     EXPECT_EQ(lines[1], "Palm File: " + name);
     EXPECT_EQ(lines[2], "PC File: " + file.string());
     EXPECT_EQ(handheldText(kRam, name, "docs"), before) << "the handheld keeps the last good version";
+}
+
+TEST_F(PluginSyncTest, ADocsDatabaseHoldingAnotherContainerIsNamedUnreadableAndStaysListed) {
+    const fs::path text = home_ / "plain";
+    std::ofstream(text) << "plain text, not a Docs container";
+    device({"doc-new", "hh", kRam, "Odd.mwd", text.string(), "--container", "stream", "--type", "QVWD",
+            "--creator", "QVMW", "--mode", "1"});
+    sync();
+    const auto lines = conduitLines();
+    ASSERT_EQ(lines.size(), 2u) << lastRun_.output;
+    EXPECT_EQ(lines[0], "Conduit Error: Palm DB read error");
+    EXPECT_EQ(lines[1], "Palm File: Odd.mwd");
+    EXPECT_NE(lastRun_.status, 0);
+    EXPECT_TRUE(itemNamed(kRam, "Odd.mwd")) << "kept in the handheld's list";
+}
+
+TEST_F(PluginSyncTest, AHandheldEditThatCannotBeWrittenIsTheFileErrorItIs) {
+    const fs::path text = home_ / "memo.txt", docs = home_ / "memo.mwd";
+    std::ofstream(text) << "a short memo\n";
+    ASSERT_EQ(runTool("docsfromtext", {docs.string(), text.string()}).status, 0);
+    device({"doc-new", "hh", kRam, "Memo.mwd", docs.string(), "--container", "docs", "--mode", "1"});
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    const fs::path memo = syncDir_ / "Memo.doc";
+    ASSERT_TRUE(fs::exists(memo)) << lastRun_.output;
+    std::ofstream(text, std::ios::trunc) << std::string(100000, 'x') << "\n";
+    ASSERT_EQ(runTool("docsfromtext", {docs.string(), text.string()}).status, 0);
+    device({"doc-edit", "hh", kRam, "Memo.mwd", docs.string(), "--container", "docs"});
+    const std::string before = readText(memo);
+
+    struct Case { const char *what; long room; int error; } cases[] = {
+        {"a full disk", 4096, ENOSPC},
+        {"a folder that cannot be written", -1, EROFS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!syncOnSmallDisk(syncDir_, c.room)) GTEST_SKIP() << "no small file system here: " << lastRun_.output;
+        const auto lines = conduitLines();
+        ASSERT_FALSE(lines.empty()) << lastRun_.output;
+        EXPECT_EQ(lines[0].rfind("File Error. WIN32 Error Code: " + std::to_string(c.error), 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(memo.string()), std::string::npos) << lines[0];
+        EXPECT_NE(lastRun_.status, 0);
+        EXPECT_EQ(readText(memo), before);
+        EXPECT_EQ(entryAt(memo)->status, qv::kFileErrorStatus);
+    }
 }

@@ -16,7 +16,8 @@ TEST_F(SyncTest, EachFileIsShownAsItIsDone) {
     const auto gone = addFile("gone.txt", "soon missing");
     fs::remove(gone.desktopPath);
     newOnHandheld(kRam, "memo.txt", "to the desktop");
-    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    // The missing desktop file is an error of the run, so hotsync fails.
+    ASSERT_NE(sync(), 0) << lastRun_.output;
 
     const std::string &out = lastRun_.output;
     const size_t logStart = positionOf(out, "HotSync log:");
@@ -31,7 +32,7 @@ TEST_F(SyncTest, EachFileIsShownAsItIsDone) {
     EXPECT_EQ(positionOf(out, "[1] "), std::string::npos) << "a count outside a terminal: " << out;
 
     // Files that needed nothing are not shown.
-    ASSERT_EQ(sync(), 0);
+    ASSERT_NE(sync(), 0);
     EXPECT_EQ(positionOf(lastRun_.output, "File \"report.txt\""), std::string::npos) << lastRun_.output;
     EXPECT_EQ(positionOf(lastRun_.output, "File \"memo.txt\""), std::string::npos) << lastRun_.output;
 }

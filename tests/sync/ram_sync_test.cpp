@@ -236,7 +236,7 @@ TEST_F(SyncTest, NewHandheldFilesAreImportedWhenSynchronizedBothWays) {
     newOnHandheld(kRam, "quick note", "unknown type", {});
     newOnHandheld(kRam, "private.txt", "copy only", {"--type", "TEXT", "--mode", "0"});
     newOnHandheld(kRam, "Letter", "DOCS:converted on the way", {"--type", "QVWD", "--creator", "QVMW"});
-    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    ASSERT_EQ(sync(), -1) << lastRun_.output;
 
     EXPECT_EQ(readText(syncDir_ / "memo_0.txt"), "new on the handheld");
     EXPECT_EQ(readText(syncDir_ / "Letter.doc"), "converted on the way");
@@ -279,7 +279,7 @@ TEST_F(SyncTest, MissingDesktopFileIsAnErrorUnlessTheHandheldOverwrites) {
     const auto added = addFile("lost.txt", "kept on the handheld");
     ASSERT_EQ(sync(), 0);
     fs::remove(added.desktopPath);
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryOf(added.recordId)->status, qv::kConduitError);
     EXPECT_EQ(conduitLines(), (std::vector<std::string>{"Conduit Error: Desktop file is missing",
                                                         "Palm File: lost.txt", "PC File: " + added.desktopPath}));
@@ -297,7 +297,7 @@ TEST_F(SyncTest, ConversionFailureLogsThreeLinesAndMarksTheEntry) {
     ASSERT_EQ(sync(), 0);
     EXPECT_EQ(handheldText(kRam, "contract.doc"), "DOCS:a good word file");
     writeText(file, "BROKEN word file");
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryOf(r.recordId)->status, qv::kConversionErrorStatus);
     EXPECT_EQ(conduitLines(), (std::vector<std::string>{"Conversion Error : The document is damaged.",
                                                         "Palm File: contract.doc", "PC File: " + file.string()}));
@@ -307,7 +307,7 @@ TEST_F(SyncTest, ConversionFailureLogsThreeLinesAndMarksTheEntry) {
 TEST_F(SyncTest, HandheldWithoutRoomMarksTheEntry) {
     setenv("SYNC_TEST_MIN_FREE", "100000", 1);   // more than the handheld has
     const auto added = addFile("big.txt", "text");
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1);
     EXPECT_EQ(entryOf(added.recordId)->status, qv::kNoFreeMemory);
     EXPECT_TRUE(items(kRam).empty());
 }

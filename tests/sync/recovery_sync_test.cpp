@@ -34,7 +34,7 @@ TEST_F(SyncTest, ANewEntryWhoseNameIsTakenTakesAFreeNameUnlessAListedFileHasIt) 
     const auto added = addFile("plain.txt", "from the desktop");
     newOnHandheld(kRam, "listed.txt", "a listed document", {"--type", "TEXT", "--mode", "0"});
     const auto clash = addFile("listed.txt", "same name as a listed file");
-    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    ASSERT_EQ(sync(), -1) << lastRun_.output;
 
     const auto entry = entryOf(added.recordId);
     EXPECT_EQ(entry->status, qv::kSynchronized);
@@ -63,7 +63,7 @@ TEST_F(SyncTest, ADesktopListThatCannotBeReadIsLeftAsItIs) {
     std::string bytes(header.begin(), header.end());
     bytes += std::string(100, 'x');
     std::ofstream(listPath(), std::ios::binary | std::ios::trunc) << bytes;
-    ASSERT_EQ(sync(), 0);
+    ASSERT_EQ(sync(), -1) << "nothing could be synchronized";
     EXPECT_EQ(readText(listPath()), bytes);
     EXPECT_EQ(runTool("palmdevice", {"docs", "hh", kRam}).output, "No file list.\n");
 }

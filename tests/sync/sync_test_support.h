@@ -28,6 +28,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,6 +221,39 @@ protected:
         static const std::regex answered("OpenConduit answered (-?[0-9]+)");
         if (!std::regex_search(lastRun_.output, m, answered)) return -100;
         return std::stoi(m[1]);
+    }
+
+    // One HotSync with `folder` on a small file system of its own (a tmpfs
+    // in a mount namespace of the run, holding copies of the folder's files):
+    // with `room` bytes left free, or read-only when room is negative. The
+    // folder's files are copied back afterwards. False when this machine
+    // cannot make such a file system (no user namespaces): the caller skips.
+    bool syncOnSmallDisk(const fs::path &folder, long room) {
+        const std::string q = palmtest::quote(folder.string());
+        const std::string s = palmtest::quote((home_ / "small-disk-stage").string());
+        const std::string fill =
+            room < 0 ? "mount -o remount,ro tmpfs " + q + " || exit 90; "
+                     : "dd if=/dev/zero of=" + q + "/.filler bs=4096 2>/dev/null; truncate -s -" +
+                           std::to_string(room) + " " + q + "/.filler; ";
+        // Inside the namespace: the small file system over the folder, the
+        // files copied in (times kept), the room taken, the run, the files
+        // copied out again.
+        const std::string inside = "mount -t tmpfs -o size=1m tmpfs " + q + " || exit 90; cp -a " + s + "/. " + q +
+                                   "/ || exit 90; " + fill + palmtest::quote(std::string(QV_BIN_DIR) + "/hotsync") +
+                                   " sync hh; rc=$?; rm -f " + q + "/.filler; rm -rf " + s + "; mkdir " + s +
+                                   "; cp -a " + q + "/. " + s + "/; exit $rc";
+        const std::string script = "rm -rf " + s + "; mkdir " + s + "; cp -a " + q + "/. " + s + "/; unshare -r -m sh -c " +
+                                   palmtest::quote(inside) + "; rc=$?; [ $rc = 90 ] && exit 90; rm -rf " + q +
+                                   "; mkdir " + q + "; cp -a " + s + "/. " + q + "/; exit $rc";
+        const std::string command = "sh -c " + palmtest::quote(script) + " 2>&1";
+        FILE *pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return false;
+        lastRun_ = {};
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) lastRun_.output.append(buffer, n);
+        const int status = ::pclose(pipe);
+        lastRun_.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return lastRun_.status != 90 && lastRun_.output.find("HotSync of") != std::string::npos;
     }
 
     // The conduit's lines of the last run's HotSync log.

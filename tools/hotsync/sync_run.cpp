@@ -264,6 +264,7 @@ int runSync(const SyncOptions &options) {
         run.join();
         std::printf("Conduit %s (%s), sync type %d: OpenConduit answered %d.\n", creatorText.c_str(),
                     c.title.empty() ? c.library.c_str() : c.title.c_str(), type, result);
+        if (result != 0) status = 1;
         dlclose(module);
     }
 
