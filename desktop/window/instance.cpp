@@ -40,7 +40,8 @@ std::string encodeHandOver(const std::vector<std::string> &paths) {
 
 std::optional<std::vector<std::string>> decodeHandOver(std::string_view block) {
     if (block.size() < kHandOverMarker.size() + 1) return std::nullopt;
-    if (!std::equal(kHandOverMarker.begin(), kHandOverMarker.end(), block.begin())) return std::nullopt;
+    for (size_t i = 0; i < kHandOverMarker.size(); ++i)
+        if (uint8_t(block[i]) != kHandOverMarker[i]) return std::nullopt;
     if (block.back() != '\0') return std::nullopt;
     const std::string_view text = block.substr(kHandOverMarker.size(), block.size() - kHandOverMarker.size() - 1);
     if (text.find('\0') != std::string_view::npos || !validUtf8(text)) return std::nullopt;

@@ -442,7 +442,10 @@ QWidget *TQVPapyrineMainForm::buildDetailsPanel() {
     column->addWidget(infoText_, 1);
     detailsStack_->addWidget(form);
     layout->addWidget(detailsStack_);
-    for (QLineEdit *edit : {nameEdit_, cardPathEdit_}) edit->installEventFilter(this);
+    for (QLineEdit *edit : {nameEdit_, cardPathEdit_}) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { beginEdit(edit); });
+    }
     return detailsPanel_;
 }
 
@@ -1033,6 +1036,16 @@ void TQVPapyrineMainForm::findMissingCommand() {
 
 // ---- edits in the details --------------------------------------------------------
 
+void TQVPapyrineMainForm::beginEdit(QLineEdit *edit) {
+    if (activeEdit_ == edit) return;
+    const auto entries = selectedEntries();
+    if (entries.empty()) return;
+    activeEdit_ = edit;
+    // The remembered text is what is stored, whatever was typed already.
+    const qv::SyncFileRecord &r = entries.front()->record;
+    editStartText_ = q(edit == nameEdit_ ? r.handheldName : r.cardFolder);
+}
+
 bool TQVPapyrineMainForm::commitActiveEdit() {
     if (activeEdit_ == nameEdit_) return commitNameEdit();
     if (activeEdit_ == cardPathEdit_) return commitCardPathEdit();
@@ -1191,9 +1204,8 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
     if ((watched == nameEdit_ || watched == cardPathEdit_)) {
         auto *edit = static_cast<QLineEdit *>(watched);
-        if (type == QEvent::FocusIn && activeEdit_ != edit && !committing_) {
-            activeEdit_ = edit;
-            editStartText_ = edit->text();
+        if (type == QEvent::FocusIn && !committing_) {
+            beginEdit(edit);
         } else if (type == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Escape) {

@@ -102,6 +102,8 @@ private:
     void installDemoFilesCommand();
     void restoreFromOutside();
 
+    // Marks the edit as the one being changed and remembers the stored text.
+    void beginEdit(QLineEdit *edit);
     bool commitNameEdit();
     bool commitCardPathEdit();
     bool commitActiveEdit();
