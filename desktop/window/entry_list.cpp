@@ -178,6 +178,9 @@ TQVListView::TQVListView(const QString &emptyText, QWidget *parent)
     for (int c = 0; c < kColumnCount; ++c)
         header()->resizeSection(c, std::max(kWidths[c], metrics.horizontalAdvance(samples[c]) + 16));
     header()->setSectionResizeMode(kColumnSync, QHeaderView::Fixed);
+    // The name takes what the other columns leave.
+    header()->setSectionResizeMode(kColumnName, QHeaderView::Stretch);
+    header()->setMinimumSectionSize(26);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         model_->headerClicked(column);
         header()->setSortIndicatorShown(model_->sortDirection() != kSortNone);

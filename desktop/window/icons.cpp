@@ -63,4 +63,19 @@ QIcon programIcon() {
     return QIcon(p);
 }
 
+QIcon usersIcon() {
+    QPixmap p = canvas(24);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(60, 60, 70), 1));
+    const QColor colours[2] = {QColor(120, 150, 200), QColor(70, 110, 170)};
+    const qreal x[2] = {14, 8};
+    for (int i = 0; i < 2; ++i) {
+        g.setBrush(colours[i]);
+        g.drawEllipse(QPointF(x[i], 7 + i), 3.5, 3.5);
+        g.drawChord(QRectF(x[i] - 6, 12 + i, 12, 14), 0, 180 * 16);
+    }
+    return QIcon(p);
+}
+
 }  // namespace desk

@@ -8,5 +8,7 @@ namespace desk {
 
 QIcon syncModeIcon(bool synchronized);
 QIcon programIcon();
+// Two heads: the Palm users.
+QIcon usersIcon();
 
 }  // namespace desk

@@ -7,6 +7,7 @@
 #include "entry_edits.h"
 #include "handheld_names.h"
 #include "home.h"
+#include "icons.h"
 #include "registry.h"
 #include "instance.h"
 #include "status_codes.h"
@@ -177,7 +178,7 @@ void TQVPapyrineMainForm::buildActions() {
     cardsToggle_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
     restoreViewAction_ = action("Restore Default View", "Show every panel");
     usersAction_ = action("Edit Palm &Users", "Add, rename and delete Palm users");
-    usersAction_->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
+    usersAction_->setIcon(usersIcon());
     helpAction_ = action("Tarvoc Papyrine Help", "Open the user's guide", QKeySequence(Qt::Key_F1));
     webAction_ = action("Tarvoc &Web Site", "Go to Tarvoc Web Site");
     supportAction_ = action("Technical &Support", "Write to Technical Support");
@@ -800,6 +801,7 @@ void TQVPapyrineMainForm::showDetails() {
     formatSelector_->clear();
     if (one) {
         nameEdit_->setText(q(r.handheldName));
+        nameEdit_->setCursorPosition(0);
         nameEdit_->setEnabled(true);
         nameEdit_->setReadOnly(synced);
         fullPath_->setText(q(r.desktopPath));
@@ -1317,7 +1319,7 @@ void TQVPapyrineMainForm::restoreWindowState() {
     const int cards = cardsPanelHeight(mainHeight, true, s.cardsHeight);
     mainSplitter_->setSizes({mainHeight - cards, cards});
     if (s.columnWidths.size() == size_t(kColumnCount))
-        for (int c = 0; c < kColumnCount - 1; ++c)
+        for (int c = 1; c < kColumnCount - 1; ++c)
             if (s.columnWidths[size_t(c)] > 0) ramList_->header()->resizeSection(c, s.columnWidths[size_t(c)]);
     ramList_->entries()->setSort(s.sortColumn, SortDirection(s.sortDirection));
 }
