@@ -3,6 +3,7 @@
 // are ignored.
 #include "gui_fixture.h"
 
+#include "conduit_gate.h"
 #include "demo_files.h"
 #include "home.h"
 #include "instance.h"
@@ -134,6 +135,38 @@ TEST_F(InstanceTest, AFirstStartWithSlashIInstallsTheDemoFilesAndEnds) {
     EXPECT_EQ(data.files().count(), 2u);
     EXPECT_EQ(data.lastUser(), int64_t(ann_));
     EXPECT_FALSE(platform::findWindow(desk::kMainWindowClass));
+}
+
+TEST_F(InstanceTest, AHotSyncAskingWhileTheWindowIsOpenIsRefused) {
+    desk::ConduitGate gate;
+    ASSERT_TRUE(gate.eventsCreated());
+    gate.start();
+    auto wants = platform::NamedEvent::openExisting("QVDP_COND_WANTS_START");
+    auto can = platform::NamedEvent::openExisting("QVDP_COND_CAN_START");
+    auto cant = platform::NamedEvent::openExisting("QVDP_COND_CANT_START");
+    ASSERT_TRUE(wants && can && cant);
+    wants->set();
+    EXPECT_TRUE(cant->wait(10000));
+    EXPECT_FALSE(can->isSignalled());
+    EXPECT_FALSE(wants->isSignalled());
+    gate.stop();
+}
+
+TEST_F(InstanceTest, SigtermClosesTheWindowThroughTheShutdownAndStoresTheLastUser) {
+    const uint32_t bob = addUser("Bob");
+    platform::Registry::writeDword(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User", bob);
+    QProcess first;
+    first.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), {});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitFor([] { return platform::findWindow(desk::kMainWindowClass); }));
+    EXPECT_TRUE(platform::NamedEvent::exists("QVDP_COND_WANTS_START"));
+    platform::Registry::deleteValue(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User");
+    first.terminate();
+    ASSERT_TRUE(waitFor([&] { return first.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(platform::Registry::readDword(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User"), bob);
+    EXPECT_FALSE(platform::NamedMutex::isHeld(desk::kInstanceMutex));
 }
 
 }  // namespace

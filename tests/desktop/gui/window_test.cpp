@@ -10,6 +10,7 @@
 #include "times.h"
 #include "users_dialog.h"
 #include "window_layout.h"
+#include "window_texts.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -404,6 +405,23 @@ TEST_F(DeskWindowTest, OpenAndOpenFolderHandTheDesktopFileToXdgOpen) {
     QTest::keyClick(w.ramList(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !hand.seen.empty() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(hand.seen[0].text, "Cannot open document.");
+}
+
+TEST_F(DeskWindowTest, HelpOpensTheGuideTheWebSiteAndTheSupportMailThroughXdgOpen) {
+    auto &w = open();
+    auto trigger = [&](const QString &text) {
+        for (QAction *a : w.findChildren<QAction *>())
+            if (a->text() == text) a->trigger();
+    };
+    trigger("Tarvoc &Web Site");
+    trigger("Technical &Support");
+    ASSERT_TRUE(waitFor([&] { return opened().size() == 2; }));
+    EXPECT_EQ(opened(), (QStringList{desk::kDefaultWebSite, QString("mailto:") + desk::kDefaultSupport}));
+    // The tests' program folder holds no guide.
+    DialogHand hand;
+    QTest::keyClick(&w, Qt::Key_F1);
+    ASSERT_TRUE(waitFor([&] { return !hand.seen.empty() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(hand.seen[0].text, desk::kGuideMissing);
 }
 
 TEST_F(DeskWindowTest, ChangingTheCategoryStoresItForEverySelectedEntry) {
