@@ -190,8 +190,7 @@ void TQVPapyrineMainForm::buildMenus() {
     locationMenu_ = new QMenu("&Add File(s)", this);
     locationMenu_->setObjectName("LocationMenu");
     locationMenu_->addAction(addToRamAction_);
-    QAction *addMenuItem = file->addMenu(locationMenu_);
-    addMenuItem->setShortcut(addAction_->shortcut());
+    file->addMenu(locationMenu_);
     file->addAction(removeAction_);
     file->addSeparator();
     file->addAction(openAction_);
@@ -666,13 +665,32 @@ void TQVPapyrineMainForm::userChanged() {
     const bool loaded = data_.selectUser(*user, problem);
     categories_ = data_.plugins()->palmCategories(data_.userDirectory());
     fillCategorySelectors();
-    internetMenu_->clear();
-    QAction *ftp = internetMenu_->addAction("Tarvoc FTP");
-    connect(ftp, &QAction::triggered, this, [] { openWithDesktop(ftpAddress(kDefaultFtpHost, 21, {}, {})); });
+    fillInternetStorage();
     reloadLists();
     showDetails();
     updateCommands();
     if (!loaded) showError(this, q(problem));
+}
+
+void TQVPapyrineMainForm::fillInternetStorage() {
+    internetMenu_->clear();
+    ftpAccounts_ = desktop::FtpAccounts();
+    ftpAccounts_ = data_.plugins()->loadFtpAccounts(data_.userDirectory());
+    const QVDP_FtpAccounts &list = ftpAccounts_.list();
+    auto text = [](const char *t) { return t ? QString::fromUtf8(t) : QString(); };
+    for (uint32_t i = 0; list.items && i < list.count; ++i) {
+        const QVDP_FtpAccount &account = list.items[i];
+        QAction *item = internetMenu_->addAction(text(account.accountName));
+        item->setStatusTip(QString("Connect to %1").arg(item->text()));
+        const QString address =
+            ftpAddress(text(account.host), account.port, text(account.userName), text(account.password));
+        connect(item, &QAction::triggered, this, [address] { openWithDesktop(address); });
+    }
+    if (internetMenu_->isEmpty()) {
+        QAction *ftp = internetMenu_->addAction("Tarvoc FTP");
+        ftp->setStatusTip("Connect to Tarvoc FTP");
+        connect(ftp, &QAction::triggered, this, [] { openWithDesktop(ftpAddress(kDefaultFtpHost, 21, {}, {})); });
+    }
 }
 
 void TQVPapyrineMainForm::fillCategorySelectors() {
@@ -1000,7 +1018,7 @@ void TQVPapyrineMainForm::openFolderCommand() {
     if (!commitActiveEdit()) return;
     const auto entries = selectedEntries();
     if (entries.empty() || ramList_->selectedPositions().size() > 1) return;
-    openWithDesktop(q(std::filesystem::path(entries.front()->record.desktopPath).parent_path().string()));
+    showInFolder(q(entries.front()->record.desktopPath));
 }
 
 void TQVPapyrineMainForm::findMissingCommand() {

@@ -77,6 +77,8 @@ private:
     void userChanged();
     void fillUserSelector();
     void fillCategorySelectors();
+    // One item per Internet Storage account of the user, else "Tarvoc FTP".
+    void fillInternetStorage();
     void fillApplications();
     void reloadLists();
     EntryRow makeRow(desktop::TQVDBRecord &entry);
@@ -127,6 +129,7 @@ private:
     std::vector<std::string> handedOver_;
     std::vector<QVDP_CategorySlot> categories_;
     std::map<std::string, QIcon> iconCache_;
+    desktop::FtpAccounts ftpAccounts_;
     DialogFileNameQuestion nameQuestion_;
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     QSocketNotifier *notifier_ = nullptr;

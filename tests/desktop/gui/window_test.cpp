@@ -3,6 +3,7 @@
 // users dialog and the stored window state.
 #include "gui_fixture.h"
 
+#include "desktop_shell.h"
 #include "desktop_text.h"
 #include "entry_edits.h"
 #include "instance.h"
@@ -13,6 +14,7 @@
 #include "window_texts.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -422,6 +424,64 @@ TEST_F(DeskWindowTest, HelpOpensTheGuideTheWebSiteAndTheSupportMailThroughXdgOpe
     QTest::keyClick(&w, Qt::Key_F1);
     ASSERT_TRUE(waitFor([&] { return !hand.seen.empty() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(hand.seen[0].text, desk::kGuideMissing);
+}
+
+// Answers a file dialog with files of one folder.
+DialogHand::Answer chooseFiles(const std::string &folder, const QString &names) {
+    return [folder, names](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        if (!dialog) return;
+        dialog->setDirectory(QString::fromStdString(folder));
+        // Typed as a user types them, several names each in quotes.
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(names);
+        QMetaObject::invokeMethod(dialog, "accept");
+    };
+}
+
+TEST_F(DeskWindowTest, SelectFilesToAddAddsEveryChosenFile) {
+    makeFile("pick/One.txt");
+    makeFile("pick/Two.rtf");
+    auto &w = open();
+    DialogHand hand;
+    hand.expect(chooseFiles((home_ / "docs" / "pick").string(), "\"One.txt\" \"Two.rtf\""));
+    QTest::keyClick(&w, Qt::Key_Insert);
+    ASSERT_TRUE(waitFor([&] { return hand.scriptDone() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(hand.seen[0].title, "Select Files to Add");
+    ASSERT_TRUE(waitFor([&] { return rowNames().size() == 2; }));
+    EXPECT_EQ(w.selectedEntries().size(), 2u);
+}
+
+TEST_F(DeskWindowTest, FindMissingDesktopFileTakesOnlyAFileOfTheSameFormat) {
+    const std::string gone = makeFile("old/Letter.txt");
+    addWithDataLayer({gone});
+    std::filesystem::remove(gone);
+    makeFile("new/Letter.txt");
+    makeFile("new/Letter.rtf");
+    auto &w = open();
+    selectRow(0);
+    QAction *find = nullptr;
+    for (QAction *a : w.findChildren<QAction *>())
+        if (a->text() == "Find Missing Desktop File" && a->parent() == &w) find = a;
+    ASSERT_TRUE(find);
+    DialogHand hand;
+    hand.expect(chooseFiles((home_ / "docs" / "new").string(), "Letter.rtf"));
+    hand.expect(DialogHand::ok());
+    hand.expect(chooseFiles((home_ / "docs" / "new").string(), "Letter.txt"));
+    find->trigger();
+    ASSERT_TRUE(waitFor([&] { return hand.seen.size() == 2 && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(hand.seen[1].text, "The format of the selected file is different than the original. Please select a "
+                                 "file with the same format.");
+    find->trigger();
+    ASSERT_TRUE(waitFor([&] { return hand.scriptDone() && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(cell(0, desk::kColumnStatus), "Need sync");
+    EXPECT_EQ(w.selectedEntries().at(0)->record.desktopPath, (home_ / "docs/new/Letter.txt").string());
+    EXPECT_EQ(find->text(), "Change File Source");
+}
+
+TEST(DesktopShell, FtpAddressesCarryTheirCredentialsPercentEncoded) {
+    EXPECT_EQ(desk::ftpAddress("ftp.example.org", 21, "", "secret"), "ftp://ftp.example.org:21");
+    EXPECT_EQ(desk::ftpAddress("ftp.example.org", 2121, "ann@home", "p@ss w/rd\"x"),
+              "ftp://ann%40home:p%40ss%20w%2Frd%22x@ftp.example.org:2121");
 }
 
 TEST_F(DeskWindowTest, ChangingTheCategoryStoresItForEverySelectedEntry) {
