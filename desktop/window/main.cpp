@@ -73,8 +73,7 @@ int main(int argc, char **argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("PapyrineDesk");
-    QApplication::setApplicationDisplayName(desk::kApplicationTitle);
+    QApplication::setApplicationName(desk::kApplicationTitle);
     QApplication::setDesktopFileName("papyrine-desk");
     QApplication::setWindowIcon(desk::programIcon());
 

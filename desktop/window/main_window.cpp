@@ -59,6 +59,8 @@ namespace {
 
 // Adds with more files than this show their progress.
 constexpr size_t kProgressThreshold = 20;
+// How long a drag hovers before the window comes to the front.
+constexpr int kDragActivationMs = 1000;
 // How often handed-over files look again whether a modal window went.
 constexpr int kModalRetryMs = 100;
 
@@ -135,6 +137,10 @@ TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector
                         kDetailsDefaultWidth});
     setCentralWidget(columns_);
     statusBar()->setObjectName("StatusBar");
+    activation_ = new QTimer(this);
+    activation_->setSingleShot(true);
+    activation_->setInterval(kDragActivationMs);
+    connect(activation_, &QTimer::timeout, this, &TQVPapyrineMainForm::restoreFromOutside);
     connectSignals();
     fillUserSelector();
     fillApplications();
@@ -1255,7 +1261,10 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
     }
     const bool listTarget = watched == ramList_->viewport() || watched == ramList_;
     const bool sidePanel = watched == applicationsPanel_ || watched == detailsPanel_;
+    if ((listTarget || sidePanel) && type == QEvent::DragLeave) activation_->stop();
     if ((listTarget || sidePanel) && (type == QEvent::DragEnter || type == QEvent::DragMove)) {
+        // A drag that stays a second brings the window to the front.
+        if (!activation_->isActive()) activation_->start();
         auto *drag = static_cast<QDragMoveEvent *>(event);
         const bool accept = listTarget && hasPlugins() && userSelector_->count() > 0 &&
                             drag->source() == nullptr && !localPaths(drag->mimeData()).empty();
@@ -1264,6 +1273,7 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     if (listTarget && type == QEvent::Drop) {
+        activation_->stop();
         auto *drop = static_cast<QDropEvent *>(event);
         const auto paths = localPaths(drop->mimeData());
         if (drop->source() == nullptr && !paths.empty() && hasPlugins() && userSelector_->count() > 0) {

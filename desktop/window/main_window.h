@@ -30,6 +30,7 @@ class QSocketNotifier;
 class QSplitter;
 class QStackedWidget;
 class QTabBar;
+class QTimer;
 class QToolButton;
 
 namespace desk {
@@ -133,6 +134,7 @@ private:
     DialogFileNameQuestion nameQuestion_;
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     QSocketNotifier *notifier_ = nullptr;
+    QTimer *activation_ = nullptr;
     bool shown_ = false;
     bool fillingUsers_ = false;
     bool committing_ = false;
