@@ -34,9 +34,10 @@ FileAdder::FileAdder(const TQVPluginsList &plugins, TQVFileDatabase &database, c
                      FileNameQuestion *question)
     : plugins_(plugins), database_(database), settings_(settings), question_(question) {}
 
-bool FileAdder::ramNameTaken(const std::string &name) const {
+bool FileAdder::ramNameTaken(const std::string &name, const qv::Guid *except) const {
     for (size_t i = 0; i < database_.count(); ++i) {
         const qv::SyncFileRecord &r = database_.at(i).record;
+        if (except && r.recordId == *except) continue;
         if (r.locationKind == qv::kLocationRam && r.removed != 1 && sameText(r.handheldName, name)) return true;
     }
     return false;
@@ -51,19 +52,22 @@ bool FileAdder::nameEntry(TQVDBRecord &entry) {
         return true;
     }
     const std::string proposal = plugin->ramEntryName(r.desktopPath, int32_t(r.handheldFormat));
-    const auto unique = makeNameUnique(proposal, [this](const std::string &n) { return ramNameTaken(n); });
+    // The entry's own name is not taken: a format change may keep it.
+    const auto taken = [&](const std::string &n) { return ramNameTaken(n, &r.recordId); };
+    const auto unique = makeNameUnique(proposal, taken);
     if (!unique) {
         exhausted_ = true;
         return false;
     }
     std::string name = *unique;
-    // A changed proposal, or one the handheld cannot take, goes to the user.
+    // A changed proposal, or one the handheld cannot take, goes to the user,
+    // who is asked again while the answer is invalid or another entry has it.
     if (!sameText(name, proposal) || !validHandheldName(name, kMaxRamNameLength)) {
         do {
             const auto answer = question_ ? question_->askFileName(name) : std::nullopt;
             if (!answer) return false;
             name = *answer;
-        } while (!validHandheldName(name, kMaxRamNameLength));
+        } while (!validHandheldName(name, kMaxRamNameLength) || taken(name));
     }
     r.handheldName = name;
     return true;

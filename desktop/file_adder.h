@@ -6,7 +6,7 @@
 // RAM names are made unique among the user's RAM entries; when that changes
 // the proposed name (or the name is not a valid handheld name) the caller's
 // FileNameQuestion ("Incorrect File Name") is asked until it confirms a valid
-// name or cancels. Each file that cannot be added is reported with an add
+// name no other RAM entry has, or cancels. Each file that cannot be added is reported with an add
 // result code; running out of unique numbers stops the whole command.
 #pragma once
 
@@ -103,8 +103,9 @@ public:
     // Set when naming ran out of unique numbers.
     bool exhausted() const { return exhausted_; }
 
-    // A RAM name is taken by an entry of any of the user's databases.
-    bool ramNameTaken(const std::string &name) const;
+    // A RAM name is taken by an entry of any of the user's databases (other
+    // than the entry with the id except).
+    bool ramNameTaken(const std::string &name, const qv::Guid *except = nullptr) const;
 
 private:
     const TQVPluginsList &plugins_;

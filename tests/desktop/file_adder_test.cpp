@@ -97,11 +97,12 @@ TEST_F(FileAdderTest, ATakenRamNameIsNumberedAndTheUserConfirmsIt) {
     ASSERT_EQ(report.added.size(), 1u);
     EXPECT_EQ(report.added[0]->record.handheldName, "Report B.doc");
 
-    // A confirmed name that is taken after all is caught as a duplicate.
-    ScriptedQuestion taken({"REPORT.DOC"});
+    // A confirmed name another entry has is put to the user again.
+    ScriptedQuestion taken({"REPORT.DOC", "Report C.doc"});
     report = add(*data, {makeFile("c/report.doc")}, &taken);
-    ASSERT_EQ(report.failures.size(), 1u);
-    EXPECT_EQ(report.failures[0].code, kAddAlreadyAdded);
+    EXPECT_EQ(taken.asked, (std::vector<std::string>{"report(1).doc", "REPORT.DOC"}));
+    ASSERT_EQ(report.added.size(), 1u);
+    EXPECT_EQ(report.added[0]->record.handheldName, "Report C.doc");
 }
 
 TEST_F(FileAdderTest, ALongOrInvalidNameIsPutToTheUser) {

@@ -1,0 +1,120 @@
+#include "dialogs.h"
+
+#include "window_texts.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace desk {
+
+void showError(QWidget *parent, const QString &text) {
+    QMessageBox box(QMessageBox::Critical, "Error", text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool confirm(QWidget *parent, const QString &text) {
+    QMessageBox box(QMessageBox::Question, "Confirmation", text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QPushButton *addClosingButton(QBoxLayout *layout, const QString &caption) {
+    auto *button = new QPushButton(caption);
+    button->setObjectName(caption + "Button");
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(button);
+    layout->addLayout(row);
+    return button;
+}
+
+TFormAskUserForFileName::TFormAskUserForFileName(QWidget *parent, const QString &proposed) : QDialog(parent) {
+    setObjectName("TFormAskUserForFileName");
+    setWindowTitle("Incorrect File Name");
+    auto *layout = new QVBoxLayout(this);
+    auto *text = new QLabel(QString(desktop::kIncorrectFileNameText).replace("\r\n", "\n"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    edit_ = new QLineEdit(proposed);
+    edit_->setObjectName("FileNameEdit");
+    edit_->selectAll();
+    layout->addWidget(edit_);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    setFixedWidth(std::max(296, sizeHint().width()));
+    setFixedHeight(std::max(121, sizeHint().height()));
+}
+
+QString TFormAskUserForFileName::fileName() const { return edit_->text(); }
+
+std::optional<std::string> DialogFileNameQuestion::askFileName(const std::string &proposed) {
+    TFormAskUserForFileName dialog(parent_, QString::fromStdString(proposed));
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const int answer = dialog.exec();
+    QApplication::restoreOverrideCursor();
+    if (answer != QDialog::Accepted) return std::nullopt;
+    return dialog.fileName().toStdString();
+}
+
+TFormAddFilesError::TFormAddFilesError(QWidget *parent, const QString &heading,
+                                       const std::vector<desktop::AddFailure> &failures)
+    : QDialog(parent) {
+    setObjectName("TFormAddFilesError");
+    setWindowTitle("Errors");
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(heading));
+    auto *list = new QTreeWidget;
+    list->setObjectName("ErrorList");
+    list->setRootIsDecorated(false);
+    list->setHeaderLabels({"File", "Error"});
+    list->header()->resizeSection(0, 150);
+    list->header()->resizeSection(1, 180);
+    for (const desktop::AddFailure &f : failures)
+        list->addTopLevelItem(new QTreeWidgetItem(
+            {QString::fromStdString(f.fileName), QString(desktop::addResultText(f.code))}));
+    layout->addWidget(list);
+    connect(addClosingButton(layout, "Close"), &QPushButton::clicked, this, &QDialog::accept);
+    setFixedSize(368, 301);
+}
+
+TFormAbout::TFormAbout(QWidget *parent, const QString &webSite, const QString &support) : QDialog(parent) {
+    setObjectName("TFormAbout");
+    setWindowTitle("About Tarvoc Papyrine");
+    auto *layout = new QVBoxLayout(this);
+    auto *banner = new QLabel("Tarvoc Papyrine");
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet("background: rgb(132,130,132); color: white; font: bold 18px Arial; padding: 14px;");
+    layout->addWidget(banner);
+    layout->addWidget(new QLabel("Tarvoc Papyrine for Windows"));
+    layout->addWidget(new QLabel(QString("Version %1").arg(kVersion)));
+    auto *legal = new QLabel(kLegalNotice);
+    legal->setWordWrap(true);
+    layout->addWidget(legal);
+    layout->addWidget(new QLabel(QString("Developer: %1").arg(kMakerName)));
+    auto link = [&](const QString &caption, const QString &href, const QString &shown) {
+        auto *label = new QLabel(QString("%1 <a href=\"%2\"><b>%3</b></a>")
+                                     .arg(caption, href.toHtmlEscaped(), shown.toHtmlEscaped()));
+        label->setOpenExternalLinks(false);
+        label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        layout->addWidget(label);
+        return label;
+    };
+    link("Web Site:", webSite, webSite)->setObjectName("WebSiteLink");
+    link("Technical Support:", "mailto:" + support, support)->setObjectName("SupportLink");
+    layout->addStretch();
+    QPushButton *ok = addClosingButton(layout, "OK");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    setFixedSize(413, 335);
+}
+
+}  // namespace desk

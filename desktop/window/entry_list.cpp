@@ -1,0 +1,231 @@
+#include "entry_list.h"
+
+#include "desktop_text.h"
+#include "icons.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace desk {
+
+namespace {
+
+const char *const kHeaders[kColumnCount] = {"File Name", "Palm Size", "Type", "Date Added", "Category", "Status", ""};
+const int kWidths[kColumnCount] = {110, 60, 85, 80, 80, 100, 26};
+
+int compareText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive); }
+
+template <typename T> int compareValues(T a, T b) { return a < b ? -1 : b < a ? 1 : 0; }
+
+}  // namespace
+
+int EntryListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int EntryListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant EntryListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || size_t(index.row()) >= rows_.size()) return {};
+    const EntryRow &r = rows_[size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case kColumnName: return r.name;
+        case kColumnSize: return r.size;
+        case kColumnType: return r.type;
+        case kColumnDate: return r.date;
+        case kColumnCategory: return r.category;
+        case kColumnStatus: return r.status;
+        default: return role == Qt::ToolTipRole && r.entry
+                            ? QVariant(r.entry->record.syncMode ? "Synchronize" : "Copy only") : QVariant();
+        }
+    }
+    if (role == Qt::DecorationRole) {
+        if (index.column() == kColumnName) return r.icon;
+        if (index.column() == kColumnSync && r.entry)
+            return syncModeIcon(r.entry->record.syncMode != 0);
+    }
+    if (role == Qt::TextAlignmentRole && (index.column() == kColumnSize || index.column() == kColumnDate))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString(kHeaders[section]);
+    if (role == Qt::DecorationRole && section == kColumnSync) return syncModeIcon(true);
+    if (role == Qt::ToolTipRole && section == kColumnSync) return QString("Sync mode");
+    if (role == Qt::SizeHintRole) return QSize(kWidths[section], 22);
+    if (role == Qt::TextAlignmentRole && (section == kColumnSize || section == kColumnDate))
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags EntryListModel::flags(const QModelIndex &index) const {
+    return QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
+}
+
+QStringList EntryListModel::mimeTypes() const { return {"text/uri-list"}; }
+
+QMimeData *EntryListModel::mimeData(const QModelIndexList &indexes) const {
+    QList<QUrl> urls;
+    for (const QModelIndex &i : indexes)
+        if (i.column() == 0 && rows_[size_t(i.row())].entry)
+            urls << QUrl::fromLocalFile(QString::fromStdString(rows_[size_t(i.row())].entry->record.desktopPath));
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    return mime;
+}
+
+bool EntryListModel::before(const EntryRow &a, const EntryRow &b) const {
+    if (!a.entry || !b.entry) return !a.entry && b.entry;
+    int c = 0;
+    if (direction_ == kSortNone) {
+        c = compareValues(a.entry->record.dateAdded, b.entry->record.dateAdded);
+    } else {
+        switch (sortColumn_) {
+        case kColumnName: c = compareText(a.name, b.name); break;
+        case kColumnSize: c = compareValues(a.sizeValue, b.sizeValue); break;
+        case kColumnDate: c = compareValues(a.entry->record.dateAdded, b.entry->record.dateAdded); break;
+        case kColumnSync: c = compareValues(a.entry->record.syncMode, b.entry->record.syncMode); break;
+        case kColumnType: c = compareText(a.type, b.type); break;
+        case kColumnCategory: c = compareText(a.category, b.category); break;
+        case kColumnStatus: c = compareText(a.status, b.status); break;
+        default: break;
+        }
+        if (direction_ == kSortDescending) c = -c;
+    }
+    return c < 0;
+}
+
+void EntryListModel::resort() {
+    Q_EMIT layoutAboutToBeChanged();
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const EntryRow &a, const EntryRow &b) { return before(a, b); });
+    Q_EMIT layoutChanged();
+}
+
+void EntryListModel::setRows(std::vector<EntryRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const EntryRow &a, const EntryRow &b) { return before(a, b); });
+    endResetModel();
+}
+
+int EntryListModel::addRow(EntryRow row) {
+    const auto at = std::upper_bound(rows_.begin(), rows_.end(), row,
+                                     [this](const EntryRow &a, const EntryRow &b) { return before(a, b); });
+    const int position = int(at - rows_.begin());
+    beginInsertRows({}, position, position);
+    rows_.insert(at, std::move(row));
+    endInsertRows();
+    return position;
+}
+
+void EntryListModel::replaceRow(int position, EntryRow row) {
+    rows_.at(size_t(position)) = std::move(row);
+    Q_EMIT dataChanged(index(position, 0), index(position, kColumnCount - 1));
+}
+
+void EntryListModel::removeRow(int position) {
+    beginRemoveRows({}, position, position);
+    rows_.erase(rows_.begin() + position);
+    endRemoveRows();
+}
+
+int EntryListModel::positionOf(const desktop::TQVDBRecord *entry) const {
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].entry == entry) return int(i);
+    return -1;
+}
+
+void EntryListModel::setSort(int column, SortDirection direction) {
+    if (column < -1 || column >= kColumnCount || direction < kSortDescending || direction > kSortNone) {
+        column = -1;
+        direction = kSortNone;
+    }
+    sortColumn_ = column;
+    direction_ = direction;
+    resort();
+}
+
+void EntryListModel::headerClicked(int column) {
+    SortDirection direction = column == sortColumn_ ? direction_ : kSortNone;
+    direction = direction == kSortAscending ? kSortDescending : kSortAscending;
+    setSort(column, direction);
+}
+
+TQVListView::TQVListView(const QString &emptyText, QWidget *parent)
+    : QTreeView(parent), model_(new EntryListModel(this)), emptyText_(emptyText) {
+    setModel(model_);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectRows);
+    setEditTriggers(NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(DragOnly);
+    header()->setSectionsClickable(true);
+    header()->setStretchLastSection(false);
+    header()->setSortIndicatorShown(false);
+    // The design widths, widened where the font needs more for the usual texts.
+    const QFontMetrics metrics(font());
+    const QString samples[kColumnCount] = {"", "Unknown", "", QLocale::system().toString(QDate(2026, 12, 28),
+                                           QLocale::ShortFormat), "", "", ""};
+    for (int c = 0; c < kColumnCount; ++c)
+        header()->resizeSection(c, std::max(kWidths[c], metrics.horizontalAdvance(samples[c]) + 16));
+    header()->setSectionResizeMode(kColumnSync, QHeaderView::Fixed);
+    // The name takes what the other columns leave.
+    header()->setSectionResizeMode(kColumnName, QHeaderView::Stretch);
+    header()->setMinimumSectionSize(26);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        model_->headerClicked(column);
+        header()->setSortIndicatorShown(model_->sortDirection() != kSortNone);
+        header()->setSortIndicator(model_->sortColumn(), model_->sortDirection() == kSortAscending
+                                                              ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        header()->setSortIndicatorShown(model_->sortDirection() != kSortNone);
+        if (model_->sortDirection() != kSortNone)
+            header()->setSortIndicator(model_->sortColumn(), model_->sortDirection() == kSortAscending
+                                                                  ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
+    connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) { Q_EMIT activatedRow(i.row()); });
+}
+
+std::vector<int> TQVListView::selectedPositions() const {
+    std::vector<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void TQVListView::paintEvent(QPaintEvent *event) {
+    QTreeView::paintEvent(event);
+    if (model_->rowCount() > 0 || !isEnabled()) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+}
+
+void TQVListView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Delete) {
+        Q_EMIT deletePressed();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        Q_EMIT activatedRow(currentIndex().row());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TQVListView::focusInEvent(QFocusEvent *event) {
+    QTreeView::focusInEvent(event);
+    Q_EMIT focusEntered();
+}
+
+}  // namespace desk

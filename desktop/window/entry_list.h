@@ -1,0 +1,94 @@
+// The file lists of the main window: EntryListModel holds the rows of one
+// list (each row one entry of the user's table, its texts taken when the row
+// is built) and keeps them sorted; TQVListView is the tree view that shows
+// it with the sort arrow in its header and the empty-list text.
+#pragma once
+
+#include "file_database.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QTreeView>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace desk {
+
+enum EntryColumn { kColumnName, kColumnSize, kColumnType, kColumnDate, kColumnCategory, kColumnStatus, kColumnSync,
+                   kColumnCount };
+
+enum SortDirection { kSortDescending = 0, kSortAscending = 1, kSortNone = 2 };
+
+// What a row shows; computed by the window from the data layer.
+struct EntryRow {
+    desktop::TQVDBRecord *entry = nullptr;
+    QString name, size, type, date, category, status;
+    int64_t sizeValue = 0;
+    int32_t statusCode = 0;
+    QIcon icon;
+};
+
+class EntryListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+
+    void setRows(std::vector<EntryRow> rows);
+    // Inserts a row where the sort puts it; returns its position.
+    int addRow(EntryRow row);
+    void replaceRow(int position, EntryRow row);
+    void removeRow(int position);
+    const EntryRow &row(int position) const { return rows_.at(size_t(position)); }
+    int positionOf(const desktop::TQVDBRecord *entry) const;
+
+    int sortColumn() const { return sortColumn_; }
+    SortDirection sortDirection() const { return direction_; }
+    void setSort(int column, SortDirection direction);
+    // A click on a column header: another column starts ascending, the same
+    // column toggles.
+    void headerClicked(int column);
+
+private:
+    bool before(const EntryRow &a, const EntryRow &b) const;
+    void resort();
+
+    std::vector<EntryRow> rows_;
+    int sortColumn_ = -1;
+    SortDirection direction_ = kSortNone;
+};
+
+class TQVListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TQVListView(const QString &emptyText, QWidget *parent = nullptr);
+    EntryListModel *entries() const { return model_; }
+    const QString &emptyText() const { return emptyText_; }
+    // The rows selected, in list order.
+    std::vector<int> selectedPositions() const;
+
+Q_SIGNALS:
+    void activatedRow(int position);
+    void deletePressed();
+    void focusEntered();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    EntryListModel *model_;
+    QString emptyText_;
+};
+
+}  // namespace desk

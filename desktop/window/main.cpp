@@ -1,0 +1,105 @@
+// PapyrineDesk: the desktop window for Palm users' document lists.
+//   PapyrineDesk [FILE...]   opens the window and adds the files to handheld RAM
+//   PapyrineDesk /I          installs the demo documents and ends
+// A second start hands its files to the running window and ends.
+#include "conduit_gate.h"
+#include "demo_files.h"
+#include "desktop_data.h"
+#include "dialogs.h"
+#include "icons.h"
+#include "instance.h"
+#include "main_window.h"
+#include "named_objects.h"
+#include "window_texts.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+    const char byte = 1;
+    (void)!write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT close the window as the user would, so that the
+// shutdown runs in its order.
+void closeOnSignals(QWidget &window) {
+    if (pipe(g_signalPipe) != 0) return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        (void)!read(g_signalPipe[0], &byte, 1);
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    args = desk::absoluteArguments(args);
+
+    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    if (mutex && mutex->alreadyExisted()) {
+        mutex->close();
+        std::string error;
+        const int status = desk::handOverToRunningInstance(args, desk::kWindowWaitMs, error);
+        if (status != 0) {
+            std::fprintf(stderr, "PapyrineDesk: %s; these files were not handed over:\n", error.c_str());
+            for (const std::string &a : args) std::fprintf(stderr, "  %s\n", a.c_str());
+            QApplication app(argc, argv);
+            desk::showError(nullptr, QString("%1. These files were not added:\n%2")
+                                         .arg(QString::fromStdString(error))
+                                         .arg(QString::fromStdString([&] {
+                                             std::string list;
+                                             for (const std::string &a : args) list += a + "\n";
+                                             return list;
+                                         }())));
+        }
+        return status;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(desk::kApplicationTitle);
+    QApplication::setDesktopFileName("papyrine-desk");
+    QApplication::setWindowIcon(desk::programIcon());
+
+    auto data = std::make_unique<desktop::DesktopData>();
+    auto gate = std::make_unique<desk::ConduitGate>();
+    if (args.size() == 1 && args.front() == desk::kInstallDemoArgument) {
+        desktop::installDemoFiles(*data);
+        gate.reset();
+        data->storeLastUser();
+        return 0;
+    }
+
+    int status = 0;
+    {
+        desk::TQVPapyrineMainForm window(*data, args);
+        std::string error;
+        if (!window.listenForMessages(error))
+            std::fprintf(stderr, "PapyrineDesk: other programs cannot reach this window: %s\n", error.c_str());
+        closeOnSignals(window);
+        window.show();
+        gate->start();
+        status = QApplication::exec();
+    }
+    // The window goes first (plug-ins with it), then the conduit thread and
+    // the events, then the last user is stored.
+    gate.reset();
+    data->storeLastUser();
+    return status;
+}

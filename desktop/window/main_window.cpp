@@ -1,0 +1,1355 @@
+#include "main_window.h"
+
+#include "demo_files.h"
+#include "desktop_paths.h"
+#include "desktop_shell.h"
+#include "desktop_text.h"
+#include "entry_edits.h"
+#include "handheld_names.h"
+#include "home.h"
+#include "icons.h"
+#include "registry.h"
+#include "instance.h"
+#include "status_codes.h"
+#include "times.h"
+#include "users_dialog.h"
+#include "window_layout.h"
+#include "window_state.h"
+#include "window_texts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <QFileInfo>
+#include <QKeyEvent>
+
+#include <filesystem>
+#include <set>
+
+namespace desk {
+
+using desktop::TQVDBRecord;
+
+namespace {
+
+// Adds with more files than this show their progress.
+constexpr size_t kProgressThreshold = 20;
+// How long a drag hovers before the window comes to the front.
+constexpr int kDragActivationMs = 1000;
+// How often handed-over files look again whether a modal window went.
+constexpr int kModalRetryMs = 100;
+
+QString q(const std::string &text) { return QString::fromStdString(text); }
+
+QString dateText(double oleDate) {
+    const auto civil = platform::civilFromOleDate(oleDate);
+    if (!civil) return {};
+    return QLocale::system().toString(QDate(civil->year, civil->month, civil->day), QLocale::ShortFormat);
+}
+
+// A title bar of a panel: white bold caption on grey, maybe a close button.
+QWidget *titleBar(const QString &caption, const QString &name, QToolButton **close = nullptr) {
+    auto *bar = new QFrame;
+    bar->setObjectName(name);
+    bar->setFixedHeight(27);
+    bar->setAutoFillBackground(true);
+    bar->setStyleSheet("QFrame#" + name + " { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+                       "rgb(132,130,132), stop:0.8 rgb(132,130,132), stop:1 rgb(82,80,82)); }"
+                       "QLabel { color: white; font: bold 12pt Arial; }"
+                       "QToolButton { color: white; border: none; font: bold 11pt Arial; }");
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(4, 0, 2, 0);
+    auto *label = new QLabel(caption);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 1);
+    if (close) {
+        *close = new QToolButton;
+        (*close)->setText(QString::fromUtf8("\u2715"));
+        (*close)->setToolTip("Close");
+        layout->addWidget(*close);
+    }
+    return bar;
+}
+
+QLabel *infoLine(const QString &name) {
+    auto *label = new QLabel;
+    label->setObjectName(name);
+    label->setFixedHeight(23);
+    label->setContentsMargins(4, 0, 4, 0);
+    label->setAutoFillBackground(true);
+    label->setStyleSheet("QLabel { background: rgb(212,208,200); color: black; border-top: 1px solid gray; }");
+    return label;
+}
+
+std::vector<std::string> localPaths(const QMimeData *mime) {
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls()) return paths;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+}  // namespace
+
+TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector<std::string> pendingFiles,
+                                         QWidget *parent)
+    : QMainWindow(parent), data_(data), pendingFiles_(std::move(pendingFiles)), nameQuestion_(this) {
+    setObjectName(kMainWindowClass);
+    setWindowTitle(kCaption);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(kDesignWidth, kDesignHeight);
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    columns_ = new QSplitter(Qt::Horizontal);
+    columns_->setObjectName("Columns");
+    columns_->setChildrenCollapsible(false);
+    columns_->addWidget(buildApplicationsPanel());
+    columns_->addWidget(buildMainPanel());
+    columns_->addWidget(buildDetailsPanel());
+    columns_->setStretchFactor(1, 1);
+    columns_->setSizes({kApplicationsDefaultWidth, kDesignWidth - kApplicationsDefaultWidth - kDetailsDefaultWidth,
+                        kDetailsDefaultWidth});
+    setCentralWidget(columns_);
+    statusBar()->setObjectName("StatusBar");
+    activation_ = new QTimer(this);
+    activation_->setSingleShot(true);
+    activation_->setInterval(kDragActivationMs);
+    connect(activation_, &QTimer::timeout, this, &TQVPapyrineMainForm::restoreFromOutside);
+    connectSignals();
+    fillUserSelector();
+    fillApplications();
+    restoreWindowState();
+    qApp->installEventFilter(this);
+}
+
+TQVPapyrineMainForm::~TQVPapyrineMainForm() { qApp->removeEventFilter(this); }
+
+bool TQVPapyrineMainForm::hasPlugins() const { return data_.plugins() && !data_.plugins()->empty(); }
+
+// ---- building -------------------------------------------------------------
+
+void TQVPapyrineMainForm::buildActions() {
+    auto action = [this](const QString &text, const QString &tip, const QKeySequence &key = {}) {
+        auto *a = new QAction(text, this);
+        a->setStatusTip(tip);
+        a->setToolTip(QString(text).remove('&').remove("..."));
+        if (!key.isEmpty()) a->setShortcut(key);
+        return a;
+    };
+    addAction_ = action("&Add File(s)", "Add files to your Palm device", QKeySequence(Qt::Key_Insert));
+    addAction_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    addToRamAction_ = action("Palm Device", "Add file(s) to Palm device");
+    removeAction_ = action("&Remove File(s)", "Remove the selected files from the list");
+    removeAction_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    openAction_ = action("&Open Selected File", "Open the selected file");
+    openFolderAction_ = action("Open Co&ntaining Folder", "Open the folder of the selected file");
+    findMissingAction_ = action("Find Missing Desktop File", "Locate the desktop file of the selected entry");
+    exitAction_ = action("E&xit", "Exit Tarvoc Papyrine", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    refreshAction_ = action("Refresh", "Refresh file statuses", QKeySequence(Qt::Key_F5));
+    applicationsToggle_ = action("Applications", "Show or hide the Applications panel");
+    detailsToggle_ = action("File Details", "Show or hide the File Details panel");
+    cardsToggle_ = action("Memory Cards", "Show or hide the Memory Cards panel");
+    for (QAction *t : {applicationsToggle_, detailsToggle_, cardsToggle_}) {
+        t->setCheckable(true);
+        t->setChecked(true);
+    }
+    applicationsToggle_->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    detailsToggle_->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    cardsToggle_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
+    restoreViewAction_ = action("Restore Default View", "Show every panel");
+    usersAction_ = action("Edit Palm &Users", "Add, rename and delete Palm users");
+    usersAction_->setIcon(usersIcon());
+    helpAction_ = action("Tarvoc Papyrine Help", "Open the user's guide", QKeySequence(Qt::Key_F1));
+    webAction_ = action("Tarvoc &Web Site", "Go to Tarvoc Web Site");
+    supportAction_ = action("Technical &Support", "Write to Technical Support");
+    aboutAction_ = action("&About...", "About Tarvoc Papyrine");
+}
+
+void TQVPapyrineMainForm::buildMenus() {
+    QMenu *file = menuBar()->addMenu("&File");
+    locationMenu_ = new QMenu("&Add File(s)", this);
+    locationMenu_->setObjectName("LocationMenu");
+    locationMenu_->addAction(addToRamAction_);
+    file->addMenu(locationMenu_);
+    file->addAction(removeAction_);
+    file->addSeparator();
+    file->addAction(openAction_);
+    file->addAction(openFolderAction_);
+    file->addAction(findMissingAction_);
+    file->addSeparator();
+    file->addAction(exitAction_);
+    QMenu *view = menuBar()->addMenu("&View");
+    view->addAction(refreshAction_);
+    view->addSeparator();
+    view->addAction(applicationsToggle_);
+    view->addAction(detailsToggle_);
+    view->addAction(cardsToggle_);
+    view->addSeparator();
+    view->addAction(restoreViewAction_);
+    internetMenu_ = menuBar()->addMenu("Internet Storage");
+    internetMenu_->setObjectName("InternetStorageMenu");
+    QMenu *tools = menuBar()->addMenu("&Tools");
+    tools->addAction(usersAction_);
+    QMenu *help = menuBar()->addMenu("&Help");
+    help->addAction(helpAction_);
+    help->addAction(webAction_);
+    help->addAction(supportAction_);
+    help->addSeparator();
+    help->addAction(aboutAction_);
+    if (iniValue("WebSite", "@@@") != "@@@") webAction_->setVisible(false);
+
+    listMenu_ = new QMenu(this);
+    listMenu_->setObjectName("ListMenu");
+    QAction *addHere = listMenu_->addAction("Add File(s) to Palm Device...");
+    connect(addHere, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    listMenu_->addSeparator();
+    QAction *remove = listMenu_->addAction(removeAction_->icon(), "Remove");
+    connect(remove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
+    listMenu_->addSeparator();
+    connect(listMenu_->addAction("Open File"), &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
+    connect(listMenu_->addAction("Open Containing Folder"), &QAction::triggered, this,
+            &TQVPapyrineMainForm::openFolderCommand);
+    listMenu_->addSeparator();
+    QAction *find = listMenu_->addAction("Find Missing Desktop File");
+    connect(find, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
+    connect(listMenu_, &QMenu::aboutToShow, this, [this, addHere, remove, find] {
+        const auto selected = ramList_->selectedPositions();
+        addHere->setEnabled(addAction_->isEnabled());
+        remove->setEnabled(!selected.empty());
+        for (QAction *a : listMenu_->actions())
+            if (a->text() == "Open File" || a->text() == "Open Containing Folder" || a == find)
+                a->setEnabled(selected.size() == 1);
+        find->setText(findMissingAction_->text());
+    });
+}
+
+void TQVPapyrineMainForm::buildToolBar() {
+    QToolBar *bar = addToolBar("Main");
+    bar->setObjectName("MainToolBar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(24, 24));
+    bar->setFixedHeight(38);
+    addButton_ = new QToolButton;
+    addButton_->setObjectName("AddButton");
+    addButton_->setDefaultAction(addAction_);
+    addButton_->setMenu(locationMenu_);
+    addButton_->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addWidget(addButton_);
+    bar->addAction(removeAction_);
+    bar->addSeparator();
+    bar->addAction(applicationsToggle_);
+    bar->addAction(cardsToggle_);
+    bar->addAction(detailsToggle_);
+    bar->addSeparator();
+    bar->addAction(usersAction_);
+    bar->addSeparator();
+    auto *selectors = new QWidget;
+    auto *row = new QHBoxLayout(selectors);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(4);
+    row->addWidget(new QLabel("Users:"));
+    userSelector_ = new QComboBox;
+    userSelector_->setObjectName("UserSelector");
+    userSelector_->setToolTip("Palm User");
+    userSelector_->setStatusTip("Palm User");
+    userSelector_->setMinimumWidth(150);
+    userSelector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(userSelector_);
+    row->addSpacing(2);
+    row->addWidget(new QLabel("Category:"));
+    categorySelector_ = new QComboBox;
+    categorySelector_->setObjectName("CategorySelector");
+    categorySelector_->setToolTip("Category");
+    categorySelector_->setStatusTip("Category");
+    categorySelector_->setMinimumWidth(120);
+    categorySelector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    row->addWidget(categorySelector_);
+    bar->addWidget(selectors);
+    auto *spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    auto *logo = new QToolButton;
+    logo->setObjectName("LogoButton");
+    logo->setText("Tarvoc");
+    logo->setToolTip("Go to Tarvoc Web Site");
+    logo->setStatusTip("Go to Tarvoc Web Site");
+    logo->setAutoRaise(true);
+    logo->setStyleSheet("QToolButton { font: bold italic 13pt Arial; color: rgb(82,80,82); }");
+    connect(logo, &QToolButton::clicked, this, &TQVPapyrineMainForm::openWebSite);
+    bar->addWidget(logo);
+}
+
+QWidget *TQVPapyrineMainForm::buildApplicationsPanel() {
+    applicationsPanel_ = new QWidget;
+    applicationsPanel_->setObjectName("PanelApplications");
+    applicationsPanel_->setMinimumWidth(kSidePanelMinimum);
+    applicationsPanel_->setAcceptDrops(true);
+    auto *layout = new QVBoxLayout(applicationsPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QToolButton *close = nullptr;
+    layout->addWidget(titleBar("Applications", "ApplicationsTitle", &close));
+    connect(close, &QToolButton::clicked, this, [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
+    applications_ = new QListWidget;
+    applications_->setObjectName("ApplicationsList");
+    applications_->setStyleSheet(
+        "QListWidget { background: rgb(132,130,132); color: white; font: bold 10pt Arial; border: none; }"
+        "QListWidget::item { height: 44px; padding-left: 8px; }"
+        "QListWidget::item:selected { background: silver; color: black; }");
+    applications_->setIconSize(QSize(32, 32));
+    layout->addWidget(applications_);
+    return applicationsPanel_;
+}
+
+QWidget *TQVPapyrineMainForm::buildMainPanel() {
+    mainPanel_ = new QWidget;
+    mainPanel_->setObjectName("MainPanel");
+    mainPanel_->setMinimumWidth(kMainPanelMinimum);
+    auto *layout = new QVBoxLayout(mainPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(titleBar("Palm Device", "PalmDeviceTitle"));
+    mainSplitter_ = new QSplitter(Qt::Vertical);
+    mainSplitter_->setObjectName("MainSplitter");
+    mainSplitter_->setChildrenCollapsible(false);
+    auto *ramArea = new QWidget;
+    ramArea->setMinimumHeight(kRamAreaMinimum);
+    auto *ramLayout = new QVBoxLayout(ramArea);
+    ramLayout->setContentsMargins(0, 0, 0, 0);
+    ramLayout->setSpacing(0);
+    ramList_ = new TQVListView(kRamEmptyText);
+    ramList_->setObjectName("QVListViewPalmFiles");
+    ramList_->setAcceptDrops(true);
+    ramList_->viewport()->setAcceptDrops(true);
+    ramList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    ramLayout->addWidget(ramList_);
+    ramInfo_ = infoLine("RamInfo");
+    ramLayout->addWidget(ramInfo_);
+    mainSplitter_->addWidget(ramArea);
+
+    cardsPanel_ = new QWidget;
+    cardsPanel_->setObjectName("PanelMemoryCards");
+    cardsPanel_->setMinimumHeight(kCardsPanelMinimum);
+    auto *cardsLayout = new QVBoxLayout(cardsPanel_);
+    cardsLayout->setContentsMargins(0, 0, 0, 0);
+    cardsLayout->setSpacing(0);
+    QToolButton *close = nullptr;
+    cardsLayout->addWidget(titleBar("Memory Cards", "MemoryCardsTitle", &close));
+    connect(close, &QToolButton::clicked, this, [this] { togglePanel(cardsPanel_, cardsToggle_, false); });
+    cardTabs_ = new QTabBar;
+    cardTabs_->setObjectName("CardTabs");
+    cardTabs_->setFixedHeight(22);
+    cardTabs_->setDrawBase(true);
+    cardsLayout->addWidget(cardTabs_);
+    cardList_ = new TQVListView(kCardEmptyText);
+    cardList_->setObjectName("QVListViewCardFiles");
+    cardList_->setEnabled(false);
+    cardsLayout->addWidget(cardList_);
+    cardInfo_ = infoLine("CardInfo");
+    cardsLayout->addWidget(cardInfo_);
+    mainSplitter_->addWidget(cardsPanel_);
+    mainSplitter_->setStretchFactor(0, 1);
+    mainSplitter_->setSizes({400, 180});
+    layout->addWidget(mainSplitter_);
+    return mainPanel_;
+}
+
+QWidget *TQVPapyrineMainForm::buildDetailsPanel() {
+    detailsPanel_ = new QWidget;
+    detailsPanel_->setObjectName("PanelFileInfo");
+    detailsPanel_->setMinimumWidth(kSidePanelMinimum);
+    detailsPanel_->setAcceptDrops(true);
+    auto *layout = new QVBoxLayout(detailsPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QToolButton *close = nullptr;
+    layout->addWidget(titleBar("File Details", "FileDetailsTitle", &close));
+    connect(close, &QToolButton::clicked, this, [this] { togglePanel(detailsPanel_, detailsToggle_, false); });
+    detailsStack_ = new QStackedWidget;
+    auto *none = new QLabel(kNoFileSelected);
+    none->setObjectName("NoFileSelected");
+    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    none->setContentsMargins(0, 12, 0, 0);
+    detailsStack_->addWidget(none);
+
+    auto *form = new QWidget;
+    form->setObjectName("DetailControls");
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(6, 6, 6, 4);
+    column->setSpacing(2);
+    auto labelled = [&](const QString &caption, QWidget *control, QLabel **labelOut = nullptr) {
+        if (column->count() > 0) column->addSpacing(2);
+        auto *label = new QLabel(caption);
+        column->addWidget(label);
+        column->addWidget(control);
+        if (labelOut) *labelOut = label;
+    };
+    nameEdit_ = new QLineEdit;
+    nameEdit_->setObjectName("NameEdit");
+    nameEdit_->setToolTip("File name on the Palm device (F2)");
+    labelled("File Name:", nameEdit_);
+    fullPath_ = new QLabel;
+    fullPath_->setObjectName("FullPathLabel");
+    fullPath_->setWordWrap(true);
+    fullPath_->setTextFormat(Qt::PlainText);
+    fullPath_->setCursor(Qt::PointingHandCursor);
+    fullPath_->setToolTip("Click to open the file");
+    fullPath_->setStyleSheet("QLabel { color: #0645ad; text-decoration: underline; }");
+    fullPath_->installEventFilter(this);
+    labelled("Full Path on PC:", fullPath_);
+    fileSize_ = new QLabel;
+    fileSize_->setObjectName("FileSizeLabel");
+    labelled("File Size on PC:", fileSize_);
+    locationSelector_ = new QComboBox;
+    locationSelector_->setObjectName("LocationSelector");
+    labelled("Location:", locationSelector_);
+    cardPathEdit_ = new QLineEdit;
+    cardPathEdit_->setObjectName("CardPathEdit");
+    labelled("Full Path on Card:", cardPathEdit_, &cardPathLabel_);
+    detailsCategory_ = new QComboBox;
+    detailsCategory_->setObjectName("DetailsCategorySelector");
+    labelled("Category:", detailsCategory_);
+    formatSelector_ = new QComboBox;
+    formatSelector_->setObjectName("FormatSelector");
+    labelled("Handheld Format:", formatSelector_);
+    column->addSpacing(4);
+    infoText_ = new QLabel;
+    infoText_->setObjectName("InfoText");
+    infoText_->setWordWrap(true);
+    infoText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoText_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    column->addWidget(infoText_, 1);
+    detailsStack_->addWidget(form);
+    layout->addWidget(detailsStack_);
+    for (QLineEdit *edit : {nameEdit_, cardPathEdit_}) {
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { beginEdit(edit); });
+    }
+    return detailsPanel_;
+}
+
+void TQVPapyrineMainForm::connectSignals() {
+    connect(addAction_, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    connect(addToRamAction_, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    connect(removeAction_, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
+    connect(openAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
+    connect(openFolderAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openFolderCommand);
+    connect(findMissingAction_, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
+    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(refreshAction_, &QAction::triggered, this, [this] { refreshUsers(); });
+    connect(applicationsToggle_, &QAction::toggled, this,
+            [this](bool on) { togglePanel(applicationsPanel_, applicationsToggle_, on); });
+    connect(detailsToggle_, &QAction::toggled, this,
+            [this](bool on) { togglePanel(detailsPanel_, detailsToggle_, on); });
+    connect(cardsToggle_, &QAction::toggled, this, [this](bool on) { togglePanel(cardsPanel_, cardsToggle_, on); });
+    connect(restoreViewAction_, &QAction::triggered, this, &TQVPapyrineMainForm::restoreDefaultView);
+    connect(usersAction_, &QAction::triggered, this, &TQVPapyrineMainForm::editUsersCommand);
+    connect(helpAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openGuide);
+    connect(webAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openWebSite);
+    connect(supportAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openSupport);
+    connect(aboutAction_, &QAction::triggered, this, &TQVPapyrineMainForm::showAbout);
+    auto *rename = new QAction(this);
+    rename->setShortcut(Qt::Key_F2);
+    addAction(rename);
+    connect(rename, &QAction::triggered, this, [this] {
+        if (nameEdit_->isVisible() && nameEdit_->isEnabled()) {
+            nameEdit_->setFocus();
+            nameEdit_->selectAll();
+        }
+    });
+    connect(userSelector_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!fillingUsers_) userChanged();
+    });
+    connect(categorySelector_, &QComboBox::activated, this, [this] { reloadLists(); });
+    connect(applications_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (shown_) reloadLists();
+    });
+    connect(ramList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showDetails(); });
+    connect(ramList_, &TQVListView::activatedRow, this, [this] { openFileCommand(); });
+    connect(ramList_, &TQVListView::deletePressed, this, &TQVPapyrineMainForm::removeCommand);
+    connect(ramList_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { listMenu_->popup(ramList_->viewport()->mapToGlobal(p)); });
+    connect(formatSelector_, &QComboBox::activated, this, &TQVPapyrineMainForm::formatChosen);
+    connect(detailsCategory_, &QComboBox::activated, this, &TQVPapyrineMainForm::categoryChosen);
+    for (QObject *target : {static_cast<QObject *>(ramList_->viewport()), static_cast<QObject *>(ramList_),
+                            static_cast<QObject *>(applicationsPanel_), static_cast<QObject *>(detailsPanel_)})
+        target->installEventFilter(this);
+}
+
+// ---- start ----------------------------------------------------------------
+
+bool TQVPapyrineMainForm::listenForMessages(std::string &error) {
+    endpoint_ = platform::WindowEndpoint::create(
+        kMainWindowClass, [this](const platform::WindowMessage &m) { return handleMessage(m); },
+        [this](const platform::CopyDataBlock &b) { return handleCopyData(b); }, &error);
+    if (!endpoint_) return false;
+    notifier_ = new QSocketNotifier(endpoint_->notifyFd(), QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { endpoint_->processPending(); });
+    return true;
+}
+
+void TQVPapyrineMainForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        firstShow();
+    }
+}
+
+void TQVPapyrineMainForm::firstShow() {
+    if (const auto user = data_.defaultUser()) {
+        const int index = userSelector_->findData(QVariant::fromValue(*user));
+        fillingUsers_ = true;
+        userSelector_->setCurrentIndex(index >= 0 ? index : 0);
+        fillingUsers_ = false;
+    }
+    if (!hasPlugins()) {
+        for (QWidget *w : std::initializer_list<QWidget *>{applicationsPanel_, mainPanel_, detailsPanel_})
+            w->setEnabled(false);
+        usersAction_->setEnabled(false);
+        QTimer::singleShot(0, this, [this] {
+            showError(this, QString(kDamagedInstallation).arg(kProductName));
+        });
+    }
+    if (!pendingFiles_.empty())
+        QTimer::singleShot(0, this, [this] {
+            auto files = std::move(pendingFiles_);
+            pendingFiles_.clear();
+            addFilesToRam(files);
+        });
+    updateCommands();
+    userChanged();
+    QTimer::singleShot(0, this, [this] {
+        if (ramList_->entries()->rowCount() > 0 && ramList_->selectedPositions().empty())
+            ramList_->setCurrentIndex(ramList_->entries()->index(0, 0));
+    });
+}
+
+// ---- messages from other programs ------------------------------------------
+
+intptr_t TQVPapyrineMainForm::handleMessage(const platform::WindowMessage &message) {
+    switch (message.message) {
+    case kRestoreMessage: restoreFromOutside(); return 0;
+    case kInstallDemoFilesMessage:
+        // Answered first: the installation may take a while.
+        QTimer::singleShot(0, this, &TQVPapyrineMainForm::installDemoFilesCommand);
+        return 0;
+    case kReloadUserMessage:
+        if (message.lParam >= 0 && message.lParam <= intptr_t(UINT32_MAX)) refreshUsers(uint32_t(message.lParam));
+        return 0;
+    default:
+        // The list of WM_USER+16 is an address in the sender; the others
+        // are the window's own.
+        return 0;
+    }
+}
+
+intptr_t TQVPapyrineMainForm::handleCopyData(const platform::CopyDataBlock &block) {
+    if (block.dwData != 0) return 0;
+    auto paths = decodeHandOver(block.bytes);
+    if (!paths) return 0;
+    handOverLater(std::move(*paths));
+    return 1;
+}
+
+void TQVPapyrineMainForm::handOverLater(std::vector<std::string> paths) {
+    for (std::string &p : paths) {
+        std::error_code ec;
+        // The sender's folder is unknown: a relative path is taken as it is.
+        const auto absolute = std::filesystem::path(p).is_absolute() ? std::filesystem::path(p)
+                                                                    : std::filesystem::absolute(p, ec);
+        handedOver_.push_back(absolute.lexically_normal().string());
+    }
+    QTimer::singleShot(0, this, &TQVPapyrineMainForm::addHandedOverFiles);
+}
+
+void TQVPapyrineMainForm::addHandedOverFiles() {
+    if (handedOver_.empty()) return;
+    if (QApplication::activeModalWidget() || !shown_) {
+        QTimer::singleShot(kModalRetryMs, this, &TQVPapyrineMainForm::addHandedOverFiles);
+        return;
+    }
+    auto paths = std::move(handedOver_);
+    handedOver_.clear();
+    addFilesToRam(paths);
+}
+
+void TQVPapyrineMainForm::restoreFromOutside() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void TQVPapyrineMainForm::installDemoFilesCommand() {
+    try {
+        desktop::installDemoFiles(data_);
+        refreshUsers(data_.lastUser() >= 0 ? std::optional<uint32_t>(uint32_t(data_.lastUser())) : std::nullopt);
+    } catch (...) {
+    }
+}
+
+// ---- users and lists ---------------------------------------------------------
+
+std::optional<uint32_t> TQVPapyrineMainForm::selectedUser() const {
+    if (userSelector_->currentIndex() < 0) return std::nullopt;
+    return userSelector_->currentData().value<uint32_t>();
+}
+
+void TQVPapyrineMainForm::fillUserSelector() {
+    fillingUsers_ = true;
+    userSelector_->clear();
+    if (data_.palmUsers().active())
+        for (const desktop::PalmUser &u : data_.palmUsers().users())
+            userSelector_->addItem(q(u.name), QVariant::fromValue(u.id));
+    fillingUsers_ = false;
+}
+
+void TQVPapyrineMainForm::refreshUsers(std::optional<uint32_t> select) {
+    if (!select) select = selectedUser();
+    fillUserSelector();
+    if (userSelector_->count() > 0) {
+        int index = select ? userSelector_->findData(QVariant::fromValue(*select)) : -1;
+        if (index < 0) {
+            const auto last = platform::Registry::readString(platform::Hive::CurrentUser,
+                                                             desktop::kPalmPreferencesKey, "LastUserName");
+            const auto id = last ? data_.palmUsers().idFromName(*last) : std::nullopt;
+            index = id ? userSelector_->findData(QVariant::fromValue(*id)) : -1;
+        }
+        fillingUsers_ = true;
+        userSelector_->setCurrentIndex(index);
+        fillingUsers_ = false;
+    }
+    userChanged();
+}
+
+void TQVPapyrineMainForm::userChanged() {
+    categories_.clear();
+    if (!hasPlugins()) {
+        reloadLists();
+        showDetails();
+        return;
+    }
+    const auto user = selectedUser();
+    if (!user) {
+        data_.files().clear();
+        fillCategorySelectors();
+        reloadLists();
+        showDetails();
+        updateCommands();
+        if (!data_.palmUsers().active()) showError(this, desktop::kBadHotSyncInstallation);
+        return;
+    }
+    std::string problem;
+    const bool loaded = data_.selectUser(*user, problem);
+    categories_ = data_.plugins()->palmCategories(data_.userDirectory());
+    fillCategorySelectors();
+    fillInternetStorage();
+    reloadLists();
+    showDetails();
+    updateCommands();
+    if (!loaded) showError(this, q(problem));
+}
+
+void TQVPapyrineMainForm::fillInternetStorage() {
+    internetMenu_->clear();
+    ftpAccounts_ = desktop::FtpAccounts();
+    ftpAccounts_ = data_.plugins()->loadFtpAccounts(data_.userDirectory());
+    const QVDP_FtpAccounts &list = ftpAccounts_.list();
+    auto text = [](const char *t) { return t ? QString::fromUtf8(t) : QString(); };
+    for (uint32_t i = 0; list.items && i < list.count; ++i) {
+        const QVDP_FtpAccount &account = list.items[i];
+        QAction *item = internetMenu_->addAction(text(account.accountName));
+        item->setStatusTip(QString("Connect to %1").arg(item->text()));
+        const QString address =
+            ftpAddress(text(account.host), account.port, text(account.userName), text(account.password));
+        connect(item, &QAction::triggered, this, [address] { openWithDesktop(address); });
+    }
+    if (internetMenu_->isEmpty()) {
+        QAction *ftp = internetMenu_->addAction("Tarvoc FTP");
+        ftp->setStatusTip("Connect to Tarvoc FTP");
+        connect(ftp, &QAction::triggered, this, [] { openWithDesktop(ftpAddress(kDefaultFtpHost, 21, {}, {})); });
+    }
+}
+
+void TQVPapyrineMainForm::fillCategorySelectors() {
+    categorySelector_->clear();
+    detailsCategory_->clear();
+    categorySelector_->addItem("All", desktop::kAllCategories);
+    for (const desktop::CategoryChoice &c : desktop::categoryChoices(categories_)) {
+        categorySelector_->addItem(q(c.name), c.id);
+        detailsCategory_->addItem(q(c.name), c.id);
+    }
+    categorySelector_->setCurrentIndex(0);
+}
+
+void TQVPapyrineMainForm::fillApplications() {
+    applications_->clear();
+    applications_->addItem("All");
+    applications_->item(0)->setData(Qt::UserRole, -1);
+    if (!hasPlugins()) return;
+    std::set<int32_t> seen;
+    for (size_t i = 0; i < data_.plugins()->size(); ++i)
+        for (const desktop::DesktopCategory &c : data_.plugins()->at(i).desktopCategories()) {
+            if (!seen.insert(c.id).second) continue;
+            auto *item = new QListWidgetItem(q(c.name));
+            item->setData(Qt::UserRole, c.id);
+            applications_->addItem(item);
+        }
+    applications_->setCurrentRow(0);
+}
+
+uint32_t TQVPapyrineMainForm::toolbarCategory() const {
+    return categorySelector_->currentIndex() < 0 ? desktop::kAllCategories
+                                                 : categorySelector_->currentData().toUInt();
+}
+
+uint32_t TQVPapyrineMainForm::applicationFilter() const {
+    const QListWidgetItem *item = applications_->currentItem();
+    return item ? uint32_t(item->data(Qt::UserRole).toInt()) : UINT32_MAX;
+}
+
+QIcon TQVPapyrineMainForm::iconFor(const std::string &path) {
+    const std::string ext = desktop::lowerAscii(desktop::extensionOf(desktop::fileNameOf(path)));
+    auto it = iconCache_.find(ext);
+    if (it != iconCache_.end()) return it->second;
+    static QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(q(path), QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_FileIcon);
+    return iconCache_[ext] = icon;
+}
+
+EntryRow TQVPapyrineMainForm::makeRow(TQVDBRecord &entry) {
+    const qv::SyncFileRecord &r = entry.record;
+    EntryRow row;
+    row.entry = &entry;
+    row.name = q(r.handheldName);
+    row.size = q(desktop::entrySizeText(entry));
+    row.sizeValue = desktop::entrySizeValue(entry);
+    row.type = q(data_.plugins()->formatName(int32_t(r.pluginId), int32_t(r.desktopFormat)));
+    row.date = dateText(r.dateAdded);
+    row.category = q(desktop::categoryName(categories_, r.palmCategory));
+    row.statusCode = desktop::displayStatus(entry);
+    row.status = qv::fileStatusShortText(row.statusCode);
+    row.icon = iconFor(r.desktopPath);
+    return row;
+}
+
+void TQVPapyrineMainForm::reloadLists() {
+    std::vector<EntryRow> rows;
+    if (hasPlugins() && selectedUser()) {
+        const uint32_t category = toolbarCategory(), application = applicationFilter();
+        desktop::TQVFileDatabase &files = data_.files();
+        for (size_t i = 0; i < files.count(); ++i) {
+            TQVDBRecord &e = files.at(i);
+            const qv::SyncFileRecord &r = e.record;
+            if (r.removed == 1 || r.locationKind != qv::kLocationRam) continue;
+            if (application != UINT32_MAX && r.desktopCategory != application) continue;
+            if (!desktop::passesCategoryFilter(categories_, category, r.palmCategory)) continue;
+            rows.push_back(makeRow(e));
+        }
+    }
+    ramList_->entries()->setRows(std::move(rows));
+    if (ramList_->entries()->rowCount() > 0) ramList_->scrollToTop();
+    cardList_->entries()->setRows({});
+    updateRamInfo();
+    cardInfo_->clear();
+    showDetails();
+}
+
+void TQVPapyrineMainForm::updateRamInfo() {
+    QString text = QString::number(ramList_->entries()->rowCount()) + " file(s)";
+    if (data_.handheldFreeMemory() != desktop::kNoMemoryValue)
+        text += ", " + q(desktop::memorySizeText(data_.handheldFreeMemory())) +
+                " free memory left after last hotsync";
+    ramInfo_->setText(text);
+}
+
+std::vector<TQVDBRecord *> TQVPapyrineMainForm::selectedEntries() const {
+    std::vector<TQVDBRecord *> entries;
+    for (int p : ramList_->selectedPositions())
+        if (TQVDBRecord *e = ramList_->entries()->row(p).entry) entries.push_back(e);
+    return entries;
+}
+
+// ---- details -------------------------------------------------------------------
+
+void TQVPapyrineMainForm::showDetails() {
+    if (!detailsPanel_->isVisible() && shown_) {
+        updateCommands();
+        return;
+    }
+    const auto selected = selectedEntries();
+    if (selected.empty()) {
+        detailsStack_->setCurrentIndex(0);
+        updateCommands();
+        return;
+    }
+    detailsStack_->setCurrentIndex(1);
+    TQVDBRecord &e = *selected.front();
+    const qv::SyncFileRecord &r = e.record;
+    bool synced = false;
+    for (const TQVDBRecord *s : selected) synced = synced || s->synchronized();
+    const bool one = selected.size() == 1;
+    const bool card = r.locationKind != qv::kLocationRam;
+    cardPathLabel_->setVisible(card);
+    cardPathEdit_->setVisible(card);
+    formatSelector_->clear();
+    if (one) {
+        nameEdit_->setText(q(r.handheldName));
+        nameEdit_->setCursorPosition(0);
+        nameEdit_->setEnabled(true);
+        nameEdit_->setReadOnly(synced);
+        fullPath_->setText(q(r.desktopPath));
+        fileSize_->setText(q(desktop::desktopFileSizeText(r.desktopPath)));
+        if (const desktop::TQVPlugin *plugin = data_.plugins()->pluginById(int32_t(r.pluginId)))
+            for (const desktop::FormatChoice &c : plugin->handheldFormatChoices(int32_t(r.desktopFormat)))
+                formatSelector_->addItem(q(c.name), c.id);
+        formatSelector_->setCurrentIndex(formatSelector_->findData(int32_t(r.handheldFormat)));
+        formatSelector_->setEnabled(!synced);
+    } else {
+        nameEdit_->clear();
+        nameEdit_->setEnabled(false);
+        formatSelector_->setEnabled(false);
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{fullPath_, fileSize_}) {
+        w->setVisible(one);
+        if (auto *label = w->parentWidget()->layout()->itemAt(
+                w->parentWidget()->layout()->indexOf(w) - 1)->widget())
+            label->setVisible(one);
+    }
+    locationSelector_->clear();
+    locationSelector_->addItem("Palm Device");
+    locationSelector_->setEnabled(false);
+    detailsCategory_->setEnabled(!synced);
+    int categoryIndex = detailsCategory_->findData(r.palmCategory);
+    if (one && categoryIndex < 0) categoryIndex = detailsCategory_->count() - 1;
+    if (!one)
+        for (const TQVDBRecord *s : selected)
+            if (s->record.palmCategory != r.palmCategory) categoryIndex = -1;
+    detailsCategory_->setCurrentIndex(categoryIndex);
+    cardPathEdit_->setText(q(r.cardFolder));
+    cardPathEdit_->setReadOnly(synced);
+    QString info;
+    if (!one) {
+        info = synced ? "Some of the selected files have already been synchronized. You can modify their "
+                        "properties on the Palm device. "
+                      : "The files will be uploaded on your Palm device during the next synchronization. ";
+    } else {
+        info = r.syncMode == 1 ? "Papyrine will keep track of changes made to this file and synchronize the "
+                                 "updated file to your PDA or SmartPhone. "
+                               : "Changes made to this file will not be synchronized to your Palm PDA. ";
+        info += qv::fileStatusLongText(desktop::displayStatus(e));
+        if (synced) info += QString("\n") + desktop::kAlreadySynchronizedText;
+    }
+    infoText_->setText(info);
+    updateCommands();
+}
+
+void TQVPapyrineMainForm::updateCommands() {
+    const auto selected = ramList_->selectedPositions();
+    removeAction_->setEnabled(!selected.empty());
+    for (QAction *a : {openAction_, openFolderAction_, findMissingAction_}) a->setEnabled(selected.size() == 1);
+    const auto entries = selectedEntries();
+    findMissingAction_->setText(entries.size() == 1 && desktop::displayStatus(*entries.front()) == qv::kMissingDesktopFile
+                                    ? "Find Missing Desktop File" : "Change File Source");
+    const bool canAdd = hasPlugins() && userSelector_->count() > 0;
+    addAction_->setEnabled(canAdd);
+    addToRamAction_->setEnabled(canAdd);
+    locationMenu_->setEnabled(canAdd);
+    addButton_->setEnabled(canAdd);
+}
+
+void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visible) {
+    panel->setVisible(visible);
+    QSignalBlocker block(action);
+    action->setChecked(visible);
+    if (panel == detailsPanel_ && visible) showDetails();
+}
+
+void TQVPapyrineMainForm::restoreDefaultView() {
+    for (auto [panel, action] : {std::pair{applicationsPanel_, applicationsToggle_},
+                                 std::pair{detailsPanel_, detailsToggle_}, std::pair{cardsPanel_, cardsToggle_}})
+        if (!panel->isVisible()) togglePanel(panel, action, true);
+}
+
+// ---- adding --------------------------------------------------------------------
+
+void TQVPapyrineMainForm::addFilesCommand() {
+    if (!commitActiveEdit() || !addAction_->isEnabled()) return;
+    const QStringList files = QFileDialog::getOpenFileNames(this, "Select Files to Add", QString(), "All Files (*)");
+    std::vector<std::string> paths;
+    for (const QString &f : files) paths.push_back(f.toStdString());
+    if (!paths.empty()) addFiles(desktop::AddTarget::ram(), paths);
+    ramList_->setFocus();
+}
+
+void TQVPapyrineMainForm::addFilesToRam(const std::vector<std::string> &paths) {
+    if (!hasPlugins() || !selectedUser() || paths.empty()) return;
+    addFiles(desktop::AddTarget::ram(), paths);
+}
+
+void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::vector<std::string> &paths) {
+    desktop::FileAdder adder(*data_.plugins(), data_.files(), data_.settings(), &nameQuestion_);
+    const uint32_t category = toolbarCategory();
+    adder.setPalmCategory(category == desktop::kAllCategories ? 0 : category);
+    std::vector<desktop::AddFailure> failures;
+    std::unique_ptr<QProgressDialog> progress;
+    if (paths.size() > kProgressThreshold) {
+        progress = std::make_unique<QProgressDialog>("Adding files...", "Cancel", 0, int(paths.size()), this);
+        progress->setObjectName("AddProgress");
+        progress->setWindowTitle(kProductName);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ramList_->clearSelection();
+    QItemSelection added;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (progress) {
+            progress->setValue(int(i));
+            if (progress->wasCanceled()) {
+                for (size_t k = i; k < paths.size(); ++k)
+                    failures.push_back({desktop::fileNameOf(paths[k]), desktop::kAddCanceled});
+                break;
+            }
+        }
+        int32_t code = 0;
+        TQVDBRecord *entry = adder.createEntry(target, paths[i], code);
+        if (entry) {
+            const int position = ramList_->entries()->addRow(makeRow(*entry));
+            ramList_->selectionModel()->select(ramList_->entries()->index(position, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            continue;
+        }
+        if (adder.exhausted()) {
+            // No numbered name is left: this file and the rest are not tried.
+            for (size_t k = i; k < paths.size(); ++k)
+                failures.push_back({desktop::fileNameOf(paths[k]), desktop::kAddCanceled});
+            break;
+        }
+        failures.push_back({desktop::fileNameOf(paths[i]), code});
+    }
+    progress.reset();
+    const auto selected = ramList_->selectedPositions();
+    if (!selected.empty()) ramList_->scrollTo(ramList_->entries()->index(selected.back(), 0));
+    updateRamInfo();
+    QApplication::restoreOverrideCursor();
+    showDetails();
+    if (!failures.empty()) {
+        TFormAddFilesError errors(this, desktop::kAddFailuresHeading, failures);
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        errors.exec();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TQVPapyrineMainForm::dropFiles(const std::vector<std::string> &paths) {
+    std::vector<std::string> absolute;
+    for (const std::string &p : paths) absolute.push_back(std::filesystem::path(p).lexically_normal().string());
+    addFiles(desktop::AddTarget::ram(), absolute);
+}
+
+// ---- file commands ---------------------------------------------------------------
+
+void TQVPapyrineMainForm::removeCommand() {
+    if (!commitActiveEdit()) return;
+    const auto positions = ramList_->selectedPositions();
+    if (positions.empty()) return;
+    if (!confirm(this, "Are you sure you want to remove the selected file(s) from the list?")) return;
+    std::vector<TQVDBRecord *> entries;
+    for (int p : positions) entries.push_back(ramList_->entries()->row(p).entry);
+    QStringList notStored;
+    for (TQVDBRecord *e : entries) {
+        if (!e) continue;
+        const std::string name = e->record.handheldName;
+        int32_t result = 0;
+        switch (desktop::removeEntry(data_.files(), *e, result)) {
+        case desktop::RemoveOutcome::MarkedRemoved:
+        case desktop::RemoveOutcome::Deleted:
+            ramList_->entries()->removeRow(ramList_->entries()->positionOf(e));
+            break;
+        case desktop::RemoveOutcome::MarkNotStored:
+            // Not stored: the entry stays listed and unmarked.
+            e->record.removed = 0;
+            notStored << q(name);
+            break;
+        case desktop::RemoveOutcome::Failed: notStored << q(name); break;
+        }
+    }
+    updateRamInfo();
+    showDetails();
+    if (!notStored.isEmpty())
+        showError(this, "The following files could not be removed because their list is in use:\n" +
+                            notStored.join("\n"));
+}
+
+void TQVPapyrineMainForm::openFileCommand() {
+    if (!commitActiveEdit()) return;
+    const auto entries = selectedEntries();
+    if (entries.size() != 1) return;
+    const QString path = q(entries.front()->record.desktopPath);
+    if (!QFileInfo::exists(path) || !openWithDesktop(path)) showError(this, "Cannot open document.");
+}
+
+void TQVPapyrineMainForm::openFolderCommand() {
+    if (!commitActiveEdit()) return;
+    const auto entries = selectedEntries();
+    if (entries.empty() || ramList_->selectedPositions().size() > 1) return;
+    showInFolder(q(entries.front()->record.desktopPath));
+}
+
+void TQVPapyrineMainForm::findMissingCommand() {
+    if (!commitActiveEdit()) return;
+    const auto entries = selectedEntries();
+    if (entries.size() != 1) return;
+    TQVDBRecord &e = *entries.front();
+    const QString chosen = QFileDialog::getOpenFileName(this, "Select Files to Add", q(e.record.desktopPath),
+                                                        "All Files (*)");
+    if (chosen.isEmpty()) return;
+    const std::string path = std::filesystem::path(chosen.toStdString()).lexically_normal().string();
+    const desktop::TQVPlugin *plugin = data_.plugins()->pluginForFile(path);
+    if (!plugin) {
+        showError(this, q(path) + " : unknown file format");
+        return;
+    }
+    if (plugin->desktopFormatOf(path) != int32_t(e.record.desktopFormat)) {
+        showError(this, "The format of the selected file is different than the original. Please select a file "
+                        "with the same format.");
+        return;
+    }
+    TQVDBRecord copy = e;
+    copy.record.desktopPath = path;
+    copy.record.pluginId = uint32_t(plugin->pluginId());
+    copy.record.status = 0;
+    if (data_.files().updateFromCopy(copy, e) != 0) {
+        showError(this, "The item cannot be modified. The same file is already added or the new file type is "
+                        "unknown.");
+        return;
+    }
+    const int position = ramList_->entries()->positionOf(&e);
+    if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(e));
+    showDetails();
+}
+
+// ---- edits in the details --------------------------------------------------------
+
+void TQVPapyrineMainForm::beginEdit(QLineEdit *edit) {
+    if (activeEdit_ == edit) return;
+    const auto entries = selectedEntries();
+    if (entries.empty()) return;
+    activeEdit_ = edit;
+    // The remembered text is what is stored, whatever was typed already.
+    const qv::SyncFileRecord &r = entries.front()->record;
+    editStartText_ = q(edit == nameEdit_ ? r.handheldName : r.cardFolder);
+}
+
+bool TQVPapyrineMainForm::commitActiveEdit() {
+    if (activeEdit_ == nameEdit_) return commitNameEdit();
+    if (activeEdit_ == cardPathEdit_) return commitCardPathEdit();
+    return true;
+}
+
+bool TQVPapyrineMainForm::commitNameEdit() {
+    const auto entries = selectedEntries();
+    const QString text = nameEdit_->text();
+    if (text == editStartText_ || entries.size() != 1 || committing_) {
+        activeEdit_ = nullptr;
+        return true;
+    }
+    committing_ = true;
+    TQVDBRecord &e = *entries.front();
+    const size_t maximum = e.record.locationKind == qv::kLocationRam ? desktop::kMaxRamNameLength
+                                                                     : desktop::kMaxCardNameLength;
+    bool accepted = false;
+    if (!desktop::validHandheldName(text.toStdString(), maximum)) {
+        showError(this, "Invalid database name");
+        nameEdit_->setFocus();
+        nameEdit_->selectAll();
+    } else {
+        TQVDBRecord copy = e;
+        copy.record.handheldName = text.toStdString();
+        const int32_t result = data_.files().updateFromCopy(copy, e);
+        if (result != 0) {
+            showError(this, result == desktop::kDuplicateEntry
+                                ? QString("A file with name %1 already exists.").arg(text)
+                                : QString(desktop::addResultText(desktop::kAddDatabaseError)));
+            nameEdit_->setText(q(e.record.handheldName));
+            editStartText_ = nameEdit_->text();
+            nameEdit_->setFocus();
+        } else {
+            accepted = true;
+            const int position = ramList_->entries()->positionOf(&e);
+            if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(e));
+            editStartText_ = text;
+            activeEdit_ = nullptr;
+        }
+    }
+    committing_ = false;
+    return accepted;
+}
+
+bool TQVPapyrineMainForm::commitCardPathEdit() {
+    const QString text = cardPathEdit_->text();
+    const auto entries = selectedEntries();
+    if (text == editStartText_ || entries.empty() || committing_) {
+        activeEdit_ = nullptr;
+        return true;
+    }
+    committing_ = true;
+    bool accepted = true;
+    if (!desktop::validCardFolder(text.toStdString())) {
+        showError(this, "Invalid Path");
+        cardPathEdit_->setFocus();
+        cardPathEdit_->selectAll();
+        accepted = false;
+    } else {
+        for (TQVDBRecord *e : entries) {
+            TQVDBRecord copy = *e;
+            copy.record.cardFolder = text.toStdString();
+            const int32_t result = data_.files().updateFromCopy(copy, *e);
+            if (result != 0) {
+                showError(this, result == desktop::kDuplicateEntry
+                                    ? QString("A file with name %1 already exists.").arg(q(e->record.handheldName))
+                                    : QString(desktop::addResultText(desktop::kAddDatabaseError)));
+                cardPathEdit_->setText(q(e->record.cardFolder));
+                editStartText_ = cardPathEdit_->text();
+                cardPathEdit_->setFocus();
+                accepted = false;
+                break;
+            }
+        }
+        if (accepted) activeEdit_ = nullptr;
+    }
+    committing_ = false;
+    return accepted;
+}
+
+void TQVPapyrineMainForm::formatChosen(int index) {
+    const auto entries = selectedEntries();
+    if (entries.size() != 1 || index < 0) return;
+    TQVDBRecord &e = *entries.front();
+    const int32_t format = formatSelector_->itemData(index).toInt();
+    if (format == int32_t(e.record.handheldFormat)) return;
+    desktop::FileAdder adder(*data_.plugins(), data_.files(), data_.settings(), &nameQuestion_);
+    if (!desktop::changeHandheldFormat(data_.files(), adder, e, format)) {
+        showError(this, desktop::kCannotChangeFormat);
+        formatSelector_->setCurrentIndex(formatSelector_->findData(int32_t(e.record.handheldFormat)));
+        formatSelector_->setFocus();
+        return;
+    }
+    const int position = ramList_->entries()->positionOf(&e);
+    if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(e));
+    nameEdit_->setText(q(e.record.handheldName));
+}
+
+void TQVPapyrineMainForm::categoryChosen(int index) {
+    if (index < 0) return;
+    const uint32_t category = detailsCategory_->itemData(index).toUInt();
+    for (TQVDBRecord *e : selectedEntries()) {
+        TQVDBRecord copy = *e;
+        copy.record.palmCategory = category;
+        if (data_.files().updateFromCopy(copy, *e) != 0) {
+            showError(this, "Internal error. Cannot change category.");
+            detailsCategory_->setCurrentIndex(detailsCategory_->findData(e->record.palmCategory));
+            detailsCategory_->setFocus();
+            return;
+        }
+        const int position = ramList_->entries()->positionOf(e);
+        if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(*e));
+    }
+}
+
+// ---- other commands -------------------------------------------------------------
+
+void TQVPapyrineMainForm::editUsersCommand() {
+    if (!commitActiveEdit()) return;
+    TFormUsers dialog(this, data_.palmUsers());
+    dialog.exec();
+    refreshUsers();
+}
+
+QString TQVPapyrineMainForm::iniValue(const QString &key, const QString &fallback) const {
+    const auto ini = platform::programFolder() / "PapyrineDesk.INI";
+    if (!std::filesystem::exists(ini)) return fallback;
+    QSettings settings(q(ini.string()), QSettings::IniFormat);
+    return settings.value("URL/" + key, fallback).toString();
+}
+
+void TQVPapyrineMainForm::openGuide() {
+    const QString guide = QApplication::applicationDirPath() + "/../share/doc/papyrine/" + kGuideFile;
+    const QString beside = QApplication::applicationDirPath() + "/" + kGuideFile;
+    const QString found = QFileInfo::exists(beside) ? beside : guide;
+    if (!QFileInfo::exists(found) || !openWithDesktop(QFileInfo(found).canonicalFilePath()))
+        showError(this, kGuideMissing);
+}
+
+void TQVPapyrineMainForm::openWebSite() { openWithDesktop(iniValue("WebSite", kDefaultWebSite)); }
+void TQVPapyrineMainForm::openSupport() { openWithDesktop("mailto:" + iniValue("Support", kDefaultSupport)); }
+
+void TQVPapyrineMainForm::showAbout() {
+    TFormAbout about(this, iniValue("WebSite", kDefaultWebSite), iniValue("Support", kDefaultSupport));
+    connect(about.findChild<QLabel *>("WebSiteLink"), &QLabel::linkActivated, this,
+            [](const QString &link) { openWithDesktop(link); });
+    connect(about.findChild<QLabel *>("SupportLink"), &QLabel::linkActivated, this,
+            [](const QString &link) { openWithDesktop(link); });
+    about.exec();
+}
+
+// ---- events ----------------------------------------------------------------------
+
+bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if ((watched == nameEdit_ || watched == cardPathEdit_)) {
+        auto *edit = static_cast<QLineEdit *>(watched);
+        if (type == QEvent::FocusIn && !committing_) {
+            beginEdit(edit);
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Escape) {
+                edit->setText(editStartText_);
+                edit->selectAll();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                commitActiveEdit();
+                return true;
+            }
+        } else if (type == QEvent::FocusOut && activeEdit_ == edit && !committing_ &&
+                   !QApplication::activeModalWidget()) {
+            commitActiveEdit();
+        }
+    }
+    if (watched == fullPath_ && type == QEvent::MouseButtonRelease) {
+        openFileCommand();
+        return true;
+    }
+    if (activeEdit_ && !committing_ &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        const QRect rect(activeEdit_->mapToGlobal(QPoint(0, 0)), activeEdit_->size());
+        if (!rect.contains(global) && !commitActiveEdit()) return true;
+    }
+    const bool listTarget = watched == ramList_->viewport() || watched == ramList_;
+    const bool sidePanel = watched == applicationsPanel_ || watched == detailsPanel_;
+    if ((listTarget || sidePanel) && type == QEvent::DragLeave) activation_->stop();
+    if ((listTarget || sidePanel) && (type == QEvent::DragEnter || type == QEvent::DragMove)) {
+        // A drag that stays a second brings the window to the front.
+        if (!activation_->isActive()) activation_->start();
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const bool accept = listTarget && hasPlugins() && userSelector_->count() > 0 &&
+                            drag->source() == nullptr && !localPaths(drag->mimeData()).empty();
+        if (accept) drag->acceptProposedAction();
+        else drag->ignore();
+        return true;
+    }
+    if (listTarget && type == QEvent::Drop) {
+        activation_->stop();
+        auto *drop = static_cast<QDropEvent *>(event);
+        const auto paths = localPaths(drop->mimeData());
+        if (drop->source() == nullptr && !paths.empty() && hasPlugins() && userSelector_->count() > 0) {
+            drop->acceptProposedAction();
+            // Added after the drop has ended, so that the dragging program is free.
+            QTimer::singleShot(0, this, [this, paths] { dropFiles(paths); });
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TQVPapyrineMainForm::closeEvent(QCloseEvent *event) {
+    if (!commitActiveEdit()) {
+        event->ignore();
+        return;
+    }
+    storeWindowState();
+    QMainWindow::closeEvent(event);
+}
+
+// ---- stored window state ------------------------------------------------------------
+
+void TQVPapyrineMainForm::storeWindowState() const {
+    WindowState s;
+    s.maximized = isMaximized();
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.geometry = {g.x(), g.y(), g.width(), g.height()};
+    const auto sizes = columns_->sizes();
+    s.applicationsWidth = applicationsPanel_->isVisible() ? sizes.value(0) : applicationsPanel_->width();
+    s.detailsWidth = detailsPanel_->isVisible() ? sizes.value(2) : detailsPanel_->width();
+    s.cardsHeight = cardsPanel_->isVisible() ? mainSplitter_->sizes().value(1) : cardsPanel_->height();
+    s.applicationsVisible = !applicationsPanel_->isHidden();
+    s.detailsVisible = !detailsPanel_->isHidden();
+    s.cardsVisible = !cardsPanel_->isHidden();
+    s.sortColumn = ramList_->entries()->sortColumn();
+    s.sortDirection = ramList_->entries()->sortDirection();
+    for (int c = 0; c < kColumnCount; ++c) s.columnWidths.push_back(ramList_->header()->sectionSize(c));
+    saveWindowState(s);
+}
+
+void TQVPapyrineMainForm::restoreWindowState() {
+    const auto stored = loadWindowState();
+    if (!stored) {
+        if (QScreen *screen = QApplication::primaryScreen()) {
+            QRect frame(QPoint(0, 0), QSize(kDesignWidth, kDesignHeight));
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+        return;
+    }
+    const WindowState &s = *stored;
+    QRect g(s.geometry[0], s.geometry[1], std::max(kMinimumWidth, s.geometry[2]),
+            std::max(kMinimumHeight, s.geometry[3]));
+    QScreen *screen = QApplication::screenAt(g.center());
+    if (!screen) screen = QApplication::primaryScreen();
+    if (screen) {
+        const QRect visible = screen->availableGeometry();
+        g.setSize(g.size().boundedTo(visible.size().expandedTo(QSize(kMinimumWidth, kMinimumHeight))));
+        if (!visible.intersects(g) || !QApplication::screenAt(g.center())) g.moveCenter(visible.center());
+    }
+    setGeometry(g);
+    if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+    togglePanel(applicationsPanel_, applicationsToggle_, s.applicationsVisible);
+    togglePanel(detailsPanel_, detailsToggle_, s.detailsVisible);
+    togglePanel(cardsPanel_, cardsToggle_, s.cardsVisible);
+    const ColumnWidths widths = columnWidths(g.width() - 2 * columns_->handleWidth(), true, s.applicationsWidth,
+                                             true, s.detailsWidth);
+    columns_->setSizes({widths.applications, widths.main, widths.details});
+    const int mainHeight = g.height() - 38 - 27 - 60;
+    const int cards = cardsPanelHeight(mainHeight, true, s.cardsHeight);
+    mainSplitter_->setSizes({mainHeight - cards, cards});
+    if (s.columnWidths.size() == size_t(kColumnCount))
+        for (int c = 1; c < kColumnCount - 1; ++c)
+            if (s.columnWidths[size_t(c)] > 0) ramList_->header()->resizeSection(c, s.columnWidths[size_t(c)]);
+    ramList_->entries()->setSort(s.sortColumn, SortDirection(s.sortDirection));
+}
+
+}  // namespace desk

@@ -1,0 +1,95 @@
+// Pictures of the desktop window for review: the main window as it stands
+// in the machine folder given by PAPYRINE_HOME, and, with --dialogs, each
+// dialog it opens. Usage: desk_screenshots OUTDIR PREFIX [--dialogs]
+#include "dialogs.h"
+#include "main_window.h"
+#include "users_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QString g_out;
+
+void save(QWidget &widget, const QString &name) {
+    widget.grab().save(g_out + "/" + name + ".png");
+    std::printf("%s/%s.png\n", qPrintable(g_out), qPrintable(name));
+}
+
+// Shows a dialog, lets it lay itself out, saves its picture and closes it.
+void shoot(QDialog &dialog, const QString &name) {
+    QTimer::singleShot(200, &dialog, [&] {
+        save(dialog, name);
+        dialog.done(0);
+    });
+    dialog.exec();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: desk_screenshots OUTDIR PREFIX [--dialogs]\n");
+        return 2;
+    }
+    g_out = argv[1];
+    const QString prefix = argv[2];
+    const bool dialogs = argc > 3 && QString(argv[3]) == "--dialogs";
+    QDir().mkpath(g_out);
+    desktop::DesktopData data;
+    desk::TQVPapyrineMainForm window(data, {});
+    // The box about a damaged installation is pictured as well.
+    QTimer::singleShot(300, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            save(*box, prefix + "-message");
+            static_cast<QDialog *>(box)->done(0);
+        }
+    });
+    window.show();
+    QTimer::singleShot(600, [&] {
+        if (window.ramList()->entries()->rowCount() > 0)
+            window.ramList()->selectionModel()->select(window.ramList()->entries()->index(0, 0),
+                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTimer::singleShot(200, [&] {
+            save(window, prefix);
+            if (dialogs) {
+                window.ramList()->selectAll();
+                QTimer::singleShot(100, [&] { save(window, prefix + "-several"); });
+                QTimer::singleShot(300, [&] {
+                    desk::TFormAskUserForFileName name(&window, "Letter(1).txt");
+                    shoot(name, "dialog-incorrect-file-name");
+                    desk::TFormAddFilesError errors(&window, desktop::kAddFailuresHeading,
+                                                    {{"Folder", desktop::kAddNotAFile},
+                                                     {"picture.bmp", desktop::kAddNotSupported},
+                                                     {"Letter.txt", desktop::kAddAlreadyAdded},
+                                                     {"gone.doc", desktop::kAddFileMissing}});
+                    shoot(errors, "dialog-errors");
+                    desk::TFormUsers users(&window, data.palmUsers());
+                    shoot(users, "dialog-edit-palm-users");
+                    desk::TFormAbout about(&window, "https://www.tarvoc.example/", "support@tarvoc.example");
+                    shoot(about, "dialog-about");
+                    QFileDialog files(&window, "Select Files to Add", QDir::homePath(), "All Files (*)");
+                    files.setOption(QFileDialog::DontUseNativeDialog);
+                    files.setFileMode(QFileDialog::ExistingFiles);
+                    shoot(files, "dialog-select-files-to-add");
+                    QMessageBox confirm(QMessageBox::Question, "Confirmation",
+                                        "Are you sure you want to remove the selected file(s) from the list?",
+                                        QMessageBox::Yes | QMessageBox::No, &window);
+                    confirm.setDefaultButton(QMessageBox::No);
+                    shoot(confirm, "dialog-confirmation");
+                    window.close();
+                });
+            } else {
+                window.close();
+            }
+        });
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,172 @@
+// Starting PapyrineDesk while a window runs: the second start hands its
+// files (or "/I") to the window and ends; blocks that are not the program's
+// are ignored.
+#include "gui_fixture.h"
+
+#include "conduit_gate.h"
+#include "demo_files.h"
+#include "home.h"
+#include "instance.h"
+#include "named_objects.h"
+
+#include <QProcess>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace guitest;
+
+class InstanceTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        registerPlugin();
+        ann_ = addUser("Ann");
+    }
+    // A second start of the program, running while the window works.
+    int startAgain(const QStringList &args, const QString &folder = {}) {
+        QProcess second;
+        second.setWorkingDirectory(folder.isEmpty() ? QString::fromStdString(home_.string()) : folder);
+        second.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), args);
+        EXPECT_TRUE(second.waitForStarted());
+        EXPECT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }));
+        output_ = second.readAllStandardError();
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    }
+    void requestDemoFiles(std::vector<std::string> names) {
+        const auto folder = desktop::demoFilesFolder();
+        std::filesystem::create_directories(folder);
+        for (const std::string &n : names) std::ofstream(folder / n) << "demo";
+        platform::Registry::writeDword(platform::Hive::CurrentUser, desktop::kProgramKey,
+                                       desktop::kDemoFilesUserValue, ann_);
+    }
+    uint32_t ann_ = 0;
+    QByteArray output_;
+};
+
+TEST_F(InstanceTest, ASecondStartHandsItsFilesToTheRunningWindow) {
+    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    auto &w = open();
+    std::string error;
+    ASSERT_TRUE(w.listenForMessages(error)) << error;
+    EXPECT_EQ(startAgain({}), 0);
+    EXPECT_EQ(w.ramList()->entries()->rowCount(), 0);
+
+    // Relative paths are taken from the second start's folder.
+    makeFile("other/One.txt");
+    makeFile("other/Two.txt");
+    EXPECT_EQ(startAgain({"One.txt", "./Two.txt"}, QString::fromStdString((home_ / "docs" / "other").string())), 0);
+    ASSERT_TRUE(waitFor([&] { return w.ramList()->entries()->rowCount() == 2; }));
+    EXPECT_EQ(w.ramList()->entries()->row(0).entry->record.desktopPath, (home_ / "docs/other/One.txt").string());
+
+    requestDemoFiles({"Demo.txt"});
+    EXPECT_EQ(startAgain({"/I"}), 0);
+    ASSERT_TRUE(waitFor([&] { return w.ramList()->entries()->rowCount() == 3; }));
+    EXPECT_FALSE(platform::Registry::readDword(platform::Hive::CurrentUser, desktop::kProgramKey,
+                                               desktop::kDemoFilesUserValue));
+}
+
+TEST_F(InstanceTest, FilesHandedOverBeforeTheWindowListensAreNotLost) {
+    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    makeFile("Late.txt");
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString((home_ / "docs").string()));
+    second.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), {"Late.txt"});
+    ASSERT_TRUE(second.waitForStarted());
+    auto &w = open();
+    std::string error;
+    ASSERT_TRUE(w.listenForMessages(error)) << error;
+    ASSERT_TRUE(waitFor([&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(waitFor([&] { return w.ramList()->entries()->rowCount() == 1; }));
+}
+
+TEST_F(InstanceTest, BlocksThatAreNotTheProgramsAddNothing) {
+    auto &w = open();
+    std::string error;
+    ASSERT_TRUE(w.listenForMessages(error)) << error;
+    const std::string file = makeFile("Hostile.txt");
+    const std::string good = desk::encodeHandOver({file});
+    std::string noMarker = good, noNul = good.substr(0, good.size() - 1), badUtf8 = good, innerNul = good;
+    noMarker[0] ^= 1;
+    badUtf8.insert(16, "\xC3\x28");
+    innerNul.insert(16, std::string(1, '\0'));
+    std::atomic<bool> sent{false};
+    std::vector<std::optional<intptr_t>> answers;
+    std::thread sender([&] {
+        for (const std::string &block : {noMarker, noNul, badUtf8, innerNul, good.substr(0, 10)})
+            answers.push_back(platform::sendCopyData(desk::kMainWindowClass, 0, block, 10000));
+        answers.push_back(platform::sendCopyData(desk::kMainWindowClass, 7, good, 10000));
+        answers.push_back(platform::sendMessage(desk::kMainWindowClass, desk::kAddFileListMessage, 0, 0x1234, 10000));
+        sent = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return sent.load(); }));
+    sender.join();
+    for (const auto &a : answers) EXPECT_EQ(a.value_or(-1), 0);
+    QTest::qWait(20);
+    EXPECT_EQ(w.ramList()->entries()->rowCount(), 0);
+}
+
+TEST_F(InstanceTest, ASecondStartWithoutAWindowReportsTheFilesItCouldNotHandOver) {
+    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    QProcess second;
+    second.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), {"/tmp/a.txt"},
+                 QIODevice::ReadOnly);
+    ASSERT_TRUE(second.waitForStarted());
+    QByteArray err;
+    // It waits for the window a while, then says so and shows a box, which is not answered here.
+    ASSERT_TRUE(waitFor([&] {
+        err += second.readAllStandardError();
+        return err.contains("not handed over") && err.contains("/tmp/a.txt");
+    }));
+    second.kill();
+    second.waitForFinished();
+}
+
+TEST_F(InstanceTest, AFirstStartWithSlashIInstallsTheDemoFilesAndEnds) {
+    requestDemoFiles({"Demo.txt", "Guide.rtf"});
+    const auto r = palmtest::runTool("PapyrineDesk", {"/I"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    desktop::DesktopData data;
+    std::string problem;
+    ASSERT_TRUE(data.selectUser(ann_, problem));
+    EXPECT_EQ(data.files().count(), 2u);
+    EXPECT_EQ(data.lastUser(), int64_t(ann_));
+    EXPECT_FALSE(platform::findWindow(desk::kMainWindowClass));
+}
+
+TEST_F(InstanceTest, AHotSyncAskingWhileTheWindowIsOpenIsRefused) {
+    desk::ConduitGate gate;
+    ASSERT_TRUE(gate.eventsCreated());
+    gate.start();
+    auto wants = platform::NamedEvent::openExisting("QVDP_COND_WANTS_START");
+    auto can = platform::NamedEvent::openExisting("QVDP_COND_CAN_START");
+    auto cant = platform::NamedEvent::openExisting("QVDP_COND_CANT_START");
+    ASSERT_TRUE(wants && can && cant);
+    wants->set();
+    EXPECT_TRUE(cant->wait(10000));
+    EXPECT_FALSE(can->isSignalled());
+    EXPECT_FALSE(wants->isSignalled());
+    gate.stop();
+}
+
+TEST_F(InstanceTest, SigtermClosesTheWindowThroughTheShutdownAndStoresTheLastUser) {
+    const uint32_t bob = addUser("Bob");
+    platform::Registry::writeDword(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User", bob);
+    QProcess first;
+    first.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), {});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(waitFor([] { return platform::findWindow(desk::kMainWindowClass); }));
+    EXPECT_TRUE(platform::NamedEvent::exists("QVDP_COND_WANTS_START"));
+    platform::Registry::deleteValue(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User");
+    first.terminate();
+    ASSERT_TRUE(waitFor([&] { return first.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(platform::Registry::readDword(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User"), bob);
+    EXPECT_FALSE(platform::NamedMutex::isHeld(desk::kInstanceMutex));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Pictures of the desktop window for review, taken on a virtual X display:
+# build/screenshots/main-filled.png, main-empty.png, main-no-plugin.png (with
+# its message box) and one picture per dialog. Each state is a machine
+# folder of its own, made with the hotsync and papyrine tools.
+# Usage: tools/gui-screenshots.sh [BUILD_DIR]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+bin=$build/bin
+out=$build/screenshots
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+shoot() {   # HOME PREFIX [--dialogs]
+    home=$1
+    shift
+    PAPYRINE_HOME=$home QT_QPA_PLATFORM=xcb \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/desk_screenshots" "$out" "$@"
+}
+
+machine() {   # FOLDER: a machine folder with two Palm users
+    export PAPYRINE_HOME=$1
+    "$bin/hotsync" user add "Ann Smith" >/dev/null
+    "$bin/hotsync" user add "Bob Jones" >/dev/null
+}
+
+machine "$work/filled"
+"$bin/hotsync" register "$bin/libQVDocsPlugin.so" >/dev/null
+docs=$work/filled/docs
+mkdir -p "$docs"
+for name in "Quarterly Report.txt" "Meeting Notes.txt" "Shopping List.txt" "Travel Plans.rtf" \
+            "A rather long document name for the handheld.txt" "Old Draft.txt"; do
+    printf 'Text of %s\n' "$name" > "$docs/$name"
+done
+"$bin/papyrine" add "$docs"/*.txt "$docs"/*.rtf >/dev/null
+rm "$docs/Old Draft.txt"
+shoot "$work/filled" main-filled --dialogs
+
+machine "$work/empty"
+"$bin/hotsync" register "$bin/libQVDocsPlugin.so" >/dev/null
+shoot "$work/empty" main-empty
+
+machine "$work/no-plugin"
+shoot "$work/no-plugin" main-no-plugin
+
+ls "$out"
