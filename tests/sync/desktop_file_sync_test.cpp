@@ -152,6 +152,10 @@ TEST_F(SyncTest, ARunThatCannotReadItsListsSaysWhatAndFails) {
     std::ofstream(userFolder_) << "not a folder";
     EXPECT_EQ(sync(), -1);
     EXPECT_NE(lastRun_.status, 0) << lastRun_.output;
+    EXPECT_NE(lastRun_.output.find("hotsync: the HotSync log cannot be written: "), std::string::npos)
+        << lastRun_.output;
+    EXPECT_NE(lastRun_.output.find("hotsync: the conduit for QVpy reported an error"), std::string::npos)
+        << lastRun_.output;
 }
 
 TEST_F(SyncTest, ABothSidesChangeOnAFullDiskLeavesNoHalfMadeCopy) {

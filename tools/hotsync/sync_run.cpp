@@ -237,7 +237,10 @@ int runSync(const SyncOptions &options) {
     const fs::path logFile = palm::hslog::currentLogFile();
     const uint64_t logStart = fileSize(logFile);
     std::printf("HotSync of \"%s\" for user \"%s\".\n", options.handheld.c_str(), userName.c_str());
-    palm::hslog::addEntry("HotSync started for " + userName + ".", palm::hslog::kActivityHostMessage);
+    // The log lives in the user's folder; when that cannot be written the
+    // run still goes on, but the person must hear why the log stays empty.
+    if (palm::hslog::addEntry("HotSync started for " + userName + ".", palm::hslog::kActivityHostMessage) != 0)
+        std::fprintf(stderr, "hotsync: the HotSync log cannot be written: %s\n", logFile.c_str());
 
     std::fflush(stdout);
     int status = 0;
@@ -264,7 +267,10 @@ int runSync(const SyncOptions &options) {
         run.join();
         std::printf("Conduit %s (%s), sync type %d: OpenConduit answered %d.\n", creatorText.c_str(),
                     c.title.empty() ? c.library.c_str() : c.title.c_str(), type, result);
-        if (result != 0) status = 1;
+        if (result != 0) {
+            std::fprintf(stderr, "hotsync: the conduit for %s reported an error\n", creatorText.c_str());
+            status = 1;
+        }
         dlclose(module);
     }
 
