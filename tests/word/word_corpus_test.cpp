@@ -5,6 +5,7 @@
 #include "word_fixture.h"
 
 #include "corpus_dir.h"
+#include "libreoffice_text.h"
 
 #include "byte_order.h"
 #include "conversion_results.h"
@@ -88,35 +89,9 @@ std::vector<uint8_t> readFile(const fs::path &p) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string quoted(const fs::path &p) {
-    std::string s = "'";
-    for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return s + "'";
-}
-
-bool run(const std::string &command, std::string &output) {
-    output.clear();
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) output.append(buf.data(), n);
-    return pclose(pipe) == 0;
-}
-
-// UTF-8 to code points and back, for folding case and dropping characters.
-std::u32string decode(const std::string &s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(cp);
-        i += 1 + extra;
-    }
-    return out;
-}
+using lotest::decode;
+using lotest::quoted;
+using lotest::run;
 
 // Both texts lose white space, table bars and control characters and are
 // compared without case (Word's capitals formatting changes only the look).
