@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace conduit {
 
@@ -49,16 +50,25 @@ void recoverMovedList(const std::string &path) {
     if (!QVPCFileExists(path.c_str()) && QVPCFileExists(backup.c_str())) std::rename(backup.c_str(), path.c_str());
 }
 
+// A removal cut short can leave one entry twice; the first is kept, so
+// that one document is never paired with two handheld items.
 bool readEntries(ConduitContext &context) {
     void *db = context.desktop.database;
     const int32_t count = QVDP_DBGetNumRecord(db);
     if (QVDP_DBFirst(db) != 0) return false;
     std::array<uint8_t, kDesktopReadBuffer> buffer{};
+    std::set<qv::Guid> seen;
+    context.desktop.repeatedRecords = 0;
     for (int32_t i = 0; i < count; ++i) {
         buffer.fill(0);
         if (QVDP_DBGetRecord(db, uint32_t(buffer.size()), buffer.data()) != 0) return false;
         auto record = qv::decodeSyncFileRecord(buffer);
         if (!record) return false;
+        if (!seen.insert(record->recordId).second) {
+            ++context.desktop.repeatedRecords;
+            QVDP_DBNext(db);
+            continue;
+        }
         auto entry = std::make_unique<DesktopEntry>();
         entry->record = std::move(*record);
         context.desktop.entries.push_back(std::move(entry));

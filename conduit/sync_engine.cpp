@@ -158,6 +158,9 @@ bool loadLists(ConduitContext &context) {
         logText(context, std::string(kCannotReadDesktopListText) + context.desktop.path);
         return false;
     }
+    if (context.desktop.repeatedRecords)
+        logText(context, std::to_string(context.desktop.repeatedRecords) + " record(s) of " + context.desktop.path +
+                             " repeat the record id of an entry before them; each entry is kept once");
     if (!loadRamList(context)) {
         logText(context, std::string(kCannotReadRamListText) + context.plugin->databaseName);
         closeDesktopList(context);

@@ -61,6 +61,7 @@ struct DesktopList {
     void *database = nullptr;
     std::string path;
     std::vector<std::unique_ptr<DesktopEntry>> entries;
+    std::size_t repeatedRecords = 0;  // records left out for repeating a record id
 };
 
 // Copies of the plug-in's RAM and card list headers and blobs, and the

@@ -2,7 +2,8 @@
 // a replaced document keeps its link and its permissions, leftovers of a
 // run cut short are cleaned, names near the path limit still travel, a
 // handheld list that cannot be written leaves its entries unsynchronized,
-// and a run that could not read its lists says so and fails.
+// a run that could not read its lists says so and fails, and an entry the
+// desktop list holds twice is synchronized once.
 #include "sync_test_support.h"
 
 #include "palm_errors.h"
@@ -206,4 +207,21 @@ TEST_F(SyncTest, ARunCutShortBeforeTheDesktopListIsTakenUpUnlessTheEntryWasRemov
     EXPECT_EQ(items(kRam).size(), 2u);
     EXPECT_TRUE(itemNamed(kRam, "kept.txt"));
     EXPECT_FALSE(itemNamed(kRam, "kept(1).txt")) << "no second copy";
+}
+
+TEST_F(SyncTest, ADesktopListHoldingAnEntryTwiceIsSyncedWithItOnceAndSaysSo) {
+    const auto entry = addFile("twice.txt", "one document");
+    auto list = readList();
+    list.push_back(entry);  // as a removal cut short leaves it
+    writeList(list);
+
+    EXPECT_EQ(sync(), -1) << lastRun_.output;
+    EXPECT_TRUE(logHas(conduitLines(), "1 record(s) of " + listPath().string() + " repeat the record id"))
+        << lastRun_.output;
+    ASSERT_EQ(readList().size(), 1u);
+    EXPECT_EQ(readList().front().status, qv::kSynchronized) << lastRun_.output;
+    EXPECT_EQ(items(kRam).size(), 1u) << "one handheld item for the document";
+
+    // Written back once, the list syncs cleanly.
+    EXPECT_EQ(sync(), 0) << lastRun_.output;
 }
