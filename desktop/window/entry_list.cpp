@@ -220,7 +220,7 @@ void EntryListHeader::paintSection(QPainter *painter, const QRect &rect, int log
     const QRect content = rect.translated(0, pressed ? 1 : 0);
     const auto *entries = qobject_cast<const EntryListModel *>(model());
     if (logicalIndex == kColumnSync) {
-        const QPixmap picture = syncModeIcon(true).pixmap(16, 16);
+        const QPixmap picture = syncModeIcon(true).pixmap(QSize(16, 16), isEnabled() ? QIcon::Normal : QIcon::Disabled);
         painter->drawPixmap(content.left() + (content.width() - 16) / 2, content.top() + (content.height() - 16) / 2,
                             picture);
     } else if (model()) {
