@@ -180,6 +180,13 @@ std::vector<DesktopCategory> TQVPlugin::desktopCategories() const {
     return list;
 }
 
+std::string TQVPlugin::bitmapPath(int32_t bitmap) const {
+    std::filesystem::path picture(path_);
+    picture.replace_extension();
+    picture += "-" + std::to_string(bitmap) + ".png";
+    return picture.string();
+}
+
 std::string TQVPlugin::ramEntryName(const std::string &desktopPath, int32_t handheldFormat) const {
     char buffer[kNameBuffer] = {};
     const std::string proposal = cutText(fileNameOf(desktopPath), kRamProposalLength);

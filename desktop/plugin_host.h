@@ -96,6 +96,9 @@ public:
     std::string defaultCardFolder() const;
     uint32_t creatorId() const;
     std::vector<DesktopCategory> desktopCategories() const;
+    // Where a bitmap of the plug-in lies: beside the library, named after it
+    // without its extension, then "-<bitmap>.png".
+    std::string bitmapPath(int32_t bitmap) const;
 
     // Handheld names proposed for a desktop file converted to a handheld
     // format: in RAM (the name cut to 32 characters, maybe rewritten by the

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Pictures of the desktop window for review, taken on a virtual X display:
-# build/screenshots/main-filled.png, main-empty.png, main-no-plugin.png (with
+# build/screenshots/main-filled.png (also with every row selected and
+# sorted by name), main-empty.png, main-no-plugin.png (with
 # its message box) and one picture per dialog. Each state is a machine
 # folder of its own, made with the hotsync and papyrine tools.
 # Usage: tools/gui-screenshots.sh [BUILD_DIR]

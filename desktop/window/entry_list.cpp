@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 
@@ -22,6 +23,26 @@ const int kWidths[kColumnCount] = {110, 60, 85, 80, 80, 100, 26};
 int compareText(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive); }
 
 template <typename T> int compareValues(T a, T b) { return a < b ? -1 : b < a ? 1 : 0; }
+
+// Header metrics: the margin left and right of a caption, the room the sort
+// arrow takes and the arrow's size.
+constexpr int kCaptionMargin = 6;
+constexpr int kArrowRoom = 10;
+constexpr int kArrowSize = 10;
+
+// The sort arrow: pointing up for ascending, down for descending.
+QPixmap sortArrow(bool ascending) {
+    QPixmap arrow(kArrowSize, kArrowSize);
+    arrow.fill(Qt::transparent);
+    QPainter g(&arrow);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(96, 96, 96));
+    const QPolygonF up({QPointF(1, 7.5), QPointF(9, 7.5), QPointF(5, 2.5)});
+    const QPolygonF down({QPointF(1, 2.5), QPointF(9, 2.5), QPointF(5, 7.5)});
+    g.drawPolygon(ascending ? up : down);
+    return arrow;
+}
 
 }  // namespace
 
@@ -157,8 +178,78 @@ void EntryListModel::headerClicked(int column) {
     setSort(column, direction);
 }
 
+EntryListHeader::EntryListHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+void EntryListHeader::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && sectionsClickable()) {
+        pressed_ = logicalIndexAt(event->position().toPoint());
+        viewport()->update();
+    }
+    QHeaderView::mousePressEvent(event);
+}
+
+void EntryListHeader::mouseReleaseEvent(QMouseEvent *event) {
+    QHeaderView::mouseReleaseEvent(event);
+    if (pressed_ >= 0) {
+        pressed_ = -1;
+        viewport()->update();
+    }
+}
+
+void EntryListHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
+    painter->save();
+    const QPalette &colours = palette();
+    painter->fillRect(rect, colours.color(QPalette::Button));
+    const bool pressed = logicalIndex == pressed_;
+    const QRect frame = rect.adjusted(0, 0, -1, -1);
+    if (pressed) {
+        painter->setPen(colours.color(QPalette::Dark));
+        painter->drawLine(frame.topLeft(), frame.topRight());
+        painter->setPen(colours.color(QPalette::Shadow));
+        painter->drawRect(frame);
+    } else {
+        painter->setPen(colours.color(QPalette::Dark));
+        painter->drawLine(frame.bottomLeft(), frame.bottomRight());
+        painter->drawLine(frame.topRight(), frame.bottomRight());
+        painter->setPen(colours.color(QPalette::Light));
+        painter->drawLine(frame.topLeft(), frame.topRight());
+        painter->drawLine(frame.topLeft(), frame.bottomLeft());
+    }
+    // A pressed section's content moves down one pixel.
+    const QRect content = rect.translated(0, pressed ? 1 : 0);
+    const auto *entries = qobject_cast<const EntryListModel *>(model());
+    if (logicalIndex == kColumnSync) {
+        const QPixmap picture = syncModeIcon(true).pixmap(QSize(16, 16), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter->drawPixmap(content.left() + (content.width() - 16) / 2, content.top() + (content.height() - 16) / 2,
+                            picture);
+    } else if (model()) {
+        const bool sorted = entries && entries->sortColumn() == logicalIndex &&
+                            entries->sortDirection() != kSortNone;
+        QRect textRect = content.adjusted(kCaptionMargin, 0, -kCaptionMargin - (sorted ? kArrowRoom : 0), 0);
+        const QVariant alignment = model()->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole);
+        const Qt::Alignment horizontal =
+            alignment.isValid() ? Qt::Alignment(alignment.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+        const QString caption = fontMetrics().elidedText(
+            model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString(), Qt::ElideRight,
+            std::max(0, textRect.width()));
+        painter->setPen(colours.color(QPalette::ButtonText));
+        painter->setFont(font());
+        painter->drawText(textRect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine), caption);
+        if (sorted) {
+            const int textWidth = std::min(textRect.width(), fontMetrics().horizontalAdvance(caption));
+            const int textEnd = horizontal & Qt::AlignRight ? textRect.right() + 1 : textRect.left() + textWidth;
+            const int arrowLeft = std::min(textEnd + 3, content.right() - kArrowSize);
+            painter->drawPixmap(arrowLeft, content.top() + (content.height() - kArrowSize) / 2,
+                                sortArrow(entries->sortDirection() == kSortAscending));
+        }
+    }
+    painter->restore();
+}
+
 TQVListView::TQVListView(const QString &emptyText, QWidget *parent)
     : QTreeView(parent), model_(new EntryListModel(this)), emptyText_(emptyText) {
+    setHeader(new EntryListHeader(this));
     setModel(model_);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
@@ -170,7 +261,6 @@ TQVListView::TQVListView(const QString &emptyText, QWidget *parent)
     setDragDropMode(DragOnly);
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
-    header()->setSortIndicatorShown(false);
     // The design widths, widened where the font needs more for the usual texts.
     const QFontMetrics metrics(font());
     const QString samples[kColumnCount] = {"", "Unknown", "", QLocale::system().toString(QDate(2026, 12, 28),
@@ -181,18 +271,8 @@ TQVListView::TQVListView(const QString &emptyText, QWidget *parent)
     // The name takes what the other columns leave.
     header()->setSectionResizeMode(kColumnName, QHeaderView::Stretch);
     header()->setMinimumSectionSize(26);
-    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        model_->headerClicked(column);
-        header()->setSortIndicatorShown(model_->sortDirection() != kSortNone);
-        header()->setSortIndicator(model_->sortColumn(), model_->sortDirection() == kSortAscending
-                                                              ? Qt::AscendingOrder : Qt::DescendingOrder);
-    });
-    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
-        header()->setSortIndicatorShown(model_->sortDirection() != kSortNone);
-        if (model_->sortDirection() != kSortNone)
-            header()->setSortIndicator(model_->sortColumn(), model_->sortDirection() == kSortAscending
-                                                                  ? Qt::AscendingOrder : Qt::DescendingOrder);
-    });
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { model_->headerClicked(column); });
+    connect(model_, &QAbstractItemModel::layoutChanged, header()->viewport(), [this] { header()->viewport()->update(); });
     connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex &i) { Q_EMIT activatedRow(i.row()); });
 }
 

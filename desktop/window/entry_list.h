@@ -1,12 +1,14 @@
 // The file lists of the main window: EntryListModel holds the rows of one
 // list (each row one entry of the user's table, its texts taken when the row
 // is built) and keeps them sorted; TQVListView is the tree view that shows
-// it with the sort arrow in its header and the empty-list text.
+// it with the empty-list text, under an EntryListHeader that draws the
+// captions, the sort arrow and the sync picture itself.
 #pragma once
 
 #include "file_database.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QIcon>
 #include <QTreeView>
 
@@ -65,6 +67,25 @@ private:
     std::vector<EntryRow> rows_;
     int sortColumn_ = -1;
     SortDirection direction_ = kSortNone;
+};
+
+// The header of the file lists: button-face sections, raised or pressed,
+// the caption cut with an ellipsis, the sort arrow right of the sort
+// column's caption, the sync picture in the sync column.
+class EntryListHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit EntryListHeader(QWidget *parent = nullptr);
+    // The section under a pressed mouse button; -1 when none.
+    int pressedSection() const { return pressed_; }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    int pressed_ = -1;
 };
 
 class TQVListView : public QTreeView {

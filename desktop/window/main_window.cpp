@@ -26,7 +26,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -63,6 +62,8 @@ constexpr size_t kProgressThreshold = 20;
 constexpr int kDragActivationMs = 1000;
 // How often handed-over files look again whether a modal window went.
 constexpr int kModalRetryMs = 100;
+// The height of an item of the Applications panel.
+constexpr int kApplicationItemHeight = 44;
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
 
@@ -317,13 +318,18 @@ QWidget *TQVPapyrineMainForm::buildApplicationsPanel() {
     QToolButton *close = nullptr;
     layout->addWidget(titleBar("Applications", "ApplicationsTitle", &close));
     connect(close, &QToolButton::clicked, this, [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
-    applications_ = new QListWidget;
+    applications_ = new TQvImageListBox;
     applications_->setObjectName("ApplicationsList");
-    applications_->setStyleSheet(
-        "QListWidget { background: rgb(132,130,132); color: white; font: bold 10pt Arial; border: none; }"
-        "QListWidget::item { height: 44px; padding-left: 8px; }"
-        "QListWidget::item:selected { background: silver; color: black; }");
-    applications_->setIconSize(QSize(32, 32));
+    applications_->setFrameShape(QFrame::NoFrame);
+    QFont font("Arial", 10);
+    font.setBold(true);
+    applications_->setFont(font);
+    QPalette colours = applications_->palette();
+    colours.setColor(QPalette::Base, QColor(132, 130, 132));
+    colours.setColor(QPalette::Text, Qt::white);
+    applications_->setPalette(colours);
+    applications_->setHighlightColours(QColor(192, 192, 192), Qt::black);
+    applications_->setItemHeight(kApplicationItemHeight);
     layout->addWidget(applications_);
     return applicationsPanel_;
 }
@@ -488,7 +494,7 @@ void TQVPapyrineMainForm::connectSignals() {
         if (!fillingUsers_) userChanged();
     });
     connect(categorySelector_, &QComboBox::activated, this, [this] { reloadLists(); });
-    connect(applications_, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(applications_, &TQvImageListBox::currentRowChanged, this, [this] {
         if (shown_) reloadLists();
     });
     connect(ramList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showDetails(); });
@@ -712,17 +718,17 @@ void TQVPapyrineMainForm::fillCategorySelectors() {
 
 void TQVPapyrineMainForm::fillApplications() {
     applications_->clear();
-    applications_->addItem("All");
-    applications_->item(0)->setData(Qt::UserRole, -1);
+    applications_->addItem("All", -1);
     if (!hasPlugins()) return;
     std::set<int32_t> seen;
-    for (size_t i = 0; i < data_.plugins()->size(); ++i)
-        for (const desktop::DesktopCategory &c : data_.plugins()->at(i).desktopCategories()) {
+    for (size_t i = 0; i < data_.plugins()->size(); ++i) {
+        const desktop::TQVPlugin &plugin = data_.plugins()->at(i);
+        for (const desktop::DesktopCategory &c : plugin.desktopCategories()) {
             if (!seen.insert(c.id).second) continue;
-            auto *item = new QListWidgetItem(q(c.name));
-            item->setData(Qt::UserRole, c.id);
-            applications_->addItem(item);
+            // A missing or unreadable picture leaves the item without one.
+            applications_->addItem(q(c.name), c.id, QPixmap(q(plugin.bitmapPath(c.bitmap))));
         }
+    }
     applications_->setCurrentRow(0);
 }
 
@@ -732,8 +738,8 @@ uint32_t TQVPapyrineMainForm::toolbarCategory() const {
 }
 
 uint32_t TQVPapyrineMainForm::applicationFilter() const {
-    const QListWidgetItem *item = applications_->currentItem();
-    return item ? uint32_t(item->data(Qt::UserRole).toInt()) : UINT32_MAX;
+    const int row = applications_->currentRow();
+    return row >= 0 ? uint32_t(applications_->id(row)) : UINT32_MAX;
 }
 
 QIcon TQVPapyrineMainForm::iconFor(const std::string &path) {

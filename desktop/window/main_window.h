@@ -8,6 +8,7 @@
 #include "desktop_data.h"
 #include "dialogs.h"
 #include "entry_list.h"
+#include "image_list_box.h"
 #include "file_adder.h"
 #include "list_texts.h"
 #include "window_endpoint.h"
@@ -24,7 +25,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QSocketNotifier;
 class QSplitter;
@@ -149,7 +149,7 @@ private:
     QComboBox *userSelector_, *categorySelector_;
     QSplitter *columns_, *mainSplitter_;
     QWidget *applicationsPanel_, *detailsPanel_, *cardsPanel_, *mainPanel_;
-    QListWidget *applications_;
+    TQvImageListBox *applications_;
     TQVListView *ramList_, *cardList_;
     QLabel *ramInfo_, *cardInfo_;
     QTabBar *cardTabs_;

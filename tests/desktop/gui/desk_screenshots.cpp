@@ -61,7 +61,12 @@ int main(int argc, char **argv) {
             save(window, prefix);
             if (dialogs) {
                 window.ramList()->selectAll();
-                QTimer::singleShot(100, [&] { save(window, prefix + "-several"); });
+                QTimer::singleShot(100, [&] {
+                    save(window, prefix + "-several");
+                    // The sort arrow in the header.
+                    window.ramList()->entries()->setSort(desk::kColumnName, desk::kSortAscending);
+                });
+                QTimer::singleShot(200, [&] { save(window, prefix + "-sorted"); });
                 QTimer::singleShot(300, [&] {
                     desk::TFormAskUserForFileName name(&window, "Letter(1).txt");
                     shoot(name, "dialog-incorrect-file-name");

@@ -109,6 +109,23 @@ TEST_F(InstanceTest, BlocksThatAreNotTheProgramsAddNothing) {
     EXPECT_EQ(w.ramList()->entries()->rowCount(), 0);
 }
 
+TEST_F(InstanceTest, FilesHandedOverWhileAModalWindowIsUpWaitForItToClose) {
+    auto &w = open();
+    const std::string file = makeFile("Waiting.txt");
+    auto *modal = new QMessageBox(QMessageBox::Information, "Tarvoc Papyrine", "busy", QMessageBox::Ok, &w);
+    modal->setAttribute(Qt::WA_DeleteOnClose);
+    modal->setWindowModality(Qt::ApplicationModal);
+    modal->show();
+    ASSERT_TRUE(waitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+    EXPECT_EQ(w.handleCopyData({0, desk::encodeHandOver({file})}), 1);
+    // Several rounds of looking again, all while the box is up.
+    QTest::qWait(400);
+    EXPECT_EQ(w.ramList()->entries()->rowCount(), 0);
+    modal->close();
+    ASSERT_TRUE(waitFor([&] { return w.ramList()->entries()->rowCount() == 1; }));
+    EXPECT_EQ(w.ramList()->entries()->row(0).name, "Waiting.txt");
+}
+
 TEST_F(InstanceTest, ASecondStartWithoutAWindowReportsTheFilesItCouldNotHandOver) {
     auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
     QProcess second;

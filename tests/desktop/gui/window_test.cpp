@@ -17,7 +17,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QStackedWidget>
@@ -548,6 +547,44 @@ TEST_F(DeskWindowTest, DeletingTheShownUserFallsBackToThePalmLastUser) {
     ASSERT_TRUE(waitFor([&] { return hand.scriptDone() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(users->count(), 1);
     EXPECT_EQ(users->currentText(), "Bob");
+}
+
+TEST_F(DeskWindowTest, RefreshListsUsersAndEntriesAddedOutsideTheWindow) {
+    auto &w = open();
+    auto *users = w.findChild<QComboBox *>("UserSelector");
+    ASSERT_EQ(users->count(), 1);
+    addUser("Bob");
+    addWithDataLayer({makeFile("Outside.txt")});
+    EXPECT_EQ(w.ramList()->entries()->rowCount(), 0);
+    QAction *refresh = nullptr;
+    for (QAction *a : w.findChildren<QAction *>())
+        if (a->text().remove('&') == "Refresh") refresh = a;
+    ASSERT_NE(refresh, nullptr);
+    refresh->trigger();
+    EXPECT_EQ(users->count(), 2);
+    EXPECT_EQ(users->currentText(), "Ann");
+    EXPECT_EQ(rowNames(), QStringList{"Outside.txt"});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(DeskWindowTest, TheApplicationsPanelFiltersByDesktopCategoryWithThePlugInsPictures) {
+    addWithDataLayer({makeFile("Letter.txt")});
+    auto &w = open();
+    auto *applications = w.findChild<desk::TQvImageListBox *>("ApplicationsList");
+    ASSERT_NE(applications, nullptr);
+    QStringList texts;
+    for (int row = 0; row < applications->count(); ++row) texts << applications->text(row);
+    EXPECT_EQ(texts, (QStringList{"All", "Docs", "Spreadsheets", "Slides"}));
+    // The plug-in's pictures lie beside it; they are lower than the item.
+    EXPECT_TRUE(applications->picture(0).isNull());
+    for (int row = 1; row < applications->count(); ++row) EXPECT_EQ(applications->picture(row).height(), 32);
+    EXPECT_EQ(applications->sizeHintForRow(1), 44);
+    applications->setCurrentRow(2);
+    EXPECT_EQ(rowNames(), QStringList{});
+    applications->setCurrentRow(1);
+    EXPECT_EQ(rowNames(), QStringList{"Letter.txt"});
+    applications->setCurrentRow(0);
+    EXPECT_EQ(rowNames(), QStringList{"Letter.txt"});
 }
 
 TEST_F(DeskWindowTest, TheWindowStateComesBackAndADamagedOneGivesTheDesignLayout) {
