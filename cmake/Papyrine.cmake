@@ -22,7 +22,8 @@ endfunction()
 # qv_test(NAME SOURCES a.cpp b.cpp LIBS x y)
 # A GoogleTest program whose cases CTest lists one by one. Tests run with
 # QV_SOURCE_DIR and QV_BIN_DIR in their environment; they find the corpus
-# at run time through tests/support/corpus_dir.h.
+# at run time through tests/support/corpus_dir.h. Windows they open, and
+# those of the programs they start, are drawn off screen.
 function(qv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,7 +34,7 @@ function(qv_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # qv_subdirs(): adds every direct subfolder that has a CMakeLists.txt.
