@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <exception>
 #include <string>
 
 using namespace qvplugin;
@@ -44,7 +45,14 @@ int32_t saveUserSettings(const HotSyncConfig &config, const QVDP_Settings &in, s
 int32_t saveForDialog(const HotSyncConfig *config, const QVDP_Settings *settings, char *reason,
                       uint32_t reasonSize) {
     std::string why;
-    const int32_t answer = saveUserSettings(*config, *settings, &why);
+    int32_t answer = qv::kWriteFileError;
+    try {
+        answer = saveUserSettings(*config, *settings, &why);
+    } catch (const std::exception &e) {
+        why = e.what();  // nothing may cross into the dialog library
+    } catch (...) {
+        why = "unexpected failure";
+    }
     if (answer != qv::kOk && reason && reasonSize > 0) std::snprintf(reason, reasonSize, "%s", why.c_str());
     return answer;
 }
@@ -141,17 +149,21 @@ QV_EXPORT int32_t QVDP_SyncConfigureDetailed(QVDP_Window parent, HotSyncConfig *
     constexpr int32_t kCancelled = 1;
     std::filesystem::path file;
     if (!config || !settingsFileOf(*config, file)) return kCancelled;
-    const std::filesystem::path folder = ownFolder();
-    const auto run = dialogEntry(folder);
-    if (!run) return kCancelled;
-    QVDD_ActionDialogRequest request{};
-    request.parent = parent;
-    request.config = config;
-    loadSettingsFile(file, request.settings);  // the defaults stand in for what cannot be read
-    const std::string settingsFile = file.string();
-    const std::string helpPage = (folder / "hotsync-help.html").string();
-    request.settingsFile = settingsFile.c_str();
-    request.helpPage = helpPage.c_str();
-    request.save = &saveForDialog;
-    return run(&request);
+    try {
+        const std::filesystem::path folder = ownFolder();
+        const auto run = dialogEntry(folder);
+        if (!run) return kCancelled;
+        QVDD_ActionDialogRequest request{};
+        request.parent = parent;
+        request.config = config;
+        loadSettingsFile(file, request.settings);  // the defaults stand in for what cannot be read
+        const std::string settingsFile = file.string();
+        const std::string helpPage = (folder / "hotsync-help.html").string();
+        request.settingsFile = settingsFile.c_str();
+        request.helpPage = helpPage.c_str();
+        request.save = &saveForDialog;
+        return run(&request);
+    } catch (...) {
+        return kCancelled;  // nothing may cross the library boundary
+    }
 }

@@ -257,6 +257,19 @@ private Q_SLOTS:
         QCOMPARE(config.preference, 2);
     }
 
+    // A Qt host lends its application object and its window as parent.
+    void aQtHostsWindowIsTheParent() {
+        QWidget hostWindow;
+        HotSyncConfig config = record(0);
+        QWidget *parent = nullptr;
+        onNextModal([&](QWidget *dialog) {
+            parent = dialog->parentWidget();
+            click(dialog, 2);
+        });
+        QCOMPARE(configure_(&hostWindow, &config), 1);
+        QCOMPARE(parent, &hostWindow);
+    }
+
     void aNullRecordAnswersCancelWithoutAWindow() {
         bool windowShown = false;
         const auto watching = onNextModal([&](QWidget *w) {
@@ -513,14 +526,27 @@ private Q_SLOTS:
         QVERIFY(readBytes(settingsFile_).find("SyncDir=/from/host\n") != std::string::npos);
     }
 
+    // No DISPLAY, or one no X server answers on: a message, never a
+    // toolkit abort, and nothing changed.
+    void withoutADisplayNothingIsShownNorChanged_data() {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("no DISPLAY") << QString();
+        QTest::newRow("DISPLAY without a server") << ":4711";
+    }
+
     void withoutADisplayNothingIsShownNorChanged() {
-        writeText(settingsFile_, "[Tarvoc Papyrine 7.0]\nSyncDir=/old\n");
-        const std::string before = readBytes(settingsFile_);
-        setActions({1, 2});
+        QFETCH(QString, display);
         QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
         noDisplay.remove("DISPLAY");
         noDisplay.remove("WAYLAND_DISPLAY");
         noDisplay.remove("QT_QPA_PLATFORM");
+        if (!display.isEmpty()) noDisplay.insert("DISPLAY", display);
+        // A HotSync needs no display.
+        const Run sync = runProgram(kBin + "/hotsync", {"sync", "hh"}, noDisplay);
+        QVERIFY2(sync.status == 0 && sync.output.contains("Conduit QVpy"), qPrintable(sync.output));
+        writeText(settingsFile_, "[Tarvoc Papyrine 7.0]\nSyncDir=/old\n");
+        const std::string before = readBytes(settingsFile_);
+        setActions({1, 2});
         const Run configure = runProgram(kBin + "/hotsync", {"configure", "Ann", "QVpy"}, noDisplay);
         QCOMPARE(configure.status, 1);
         QVERIFY2(configure.output.contains("cannot show the HotSync action dialog: no display"),
