@@ -21,8 +21,9 @@ endfunction()
 
 # qv_test(NAME SOURCES a.cpp b.cpp LIBS x y)
 # A GoogleTest program whose cases CTest lists one by one. Tests run with
-# QV_SOURCE_DIR and QV_BIN_DIR in their environment; they find the corpus
-# at run time through tests/support/corpus_dir.h.
+# QV_BIN_DIR in their environment (QV_SOURCE_DIR is compiled in); they find the corpus
+# at run time through tests/support/corpus_dir.h. Windows they open, and
+# those of the programs they start, are drawn off screen.
 function(qv_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,7 +34,10 @@ function(qv_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # The discovered tests take each property as one value: a list given
+    # here would keep only its first element.
+    PROPERTIES ENVIRONMENT "QV_BIN_DIR=${QV_BIN_DIR}"
+               ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
 endfunction()
 
 # qv_subdirs(): adds every direct subfolder that has a CMakeLists.txt.

@@ -56,18 +56,23 @@ int32_t loadSettingsFile(const std::filesystem::path &file, QVDP_Settings &out) 
     return result;
 }
 
-int32_t saveSettingsFile(const std::filesystem::path &file, const QVDP_Settings &in) {
-    if (std::memchr(in.syncDir, 0, sizeof in.syncDir) == nullptr) return qv::kBadParameters;
+int32_t saveSettingsFile(const std::filesystem::path &file, const QVDP_Settings &in, std::string *reason) {
+    const auto fail = [reason](int32_t code, const std::string &why) {
+        if (reason) *reason = why;
+        return code;
+    };
+    if (std::memchr(in.syncDir, 0, sizeof in.syncDir) == nullptr)
+        return fail(qv::kBadParameters, "the folder does not fit 260 bytes");
     // A line break would end the value and start a line of its own.
-    if (std::strpbrk(in.syncDir, "\r\n")) return qv::kBadParameters;
+    if (std::strpbrk(in.syncDir, "\r\n")) return fail(qv::kBadParameters, "the folder holds a line break");
     ProfileFile profile;
     std::error_code ec;
-    if (!profile.load(file, ec)) return qv::kWriteFileError;
+    if (!profile.load(file, ec)) return fail(qv::kWriteFileError, ec.message());
     profile.setValue(kSettingsSection, kSyncDirKey, in.syncDir);
     profile.setValue(kSettingsSection, kMinFreeSpaceKey, std::to_string(in.minFreeSpaceOnDevice));
     profile.setValue(kSettingsSection, kBackupTypeKey, std::to_string(in.backupType));
     profile.setValue(kSettingsSection, kBackupDaysKey, std::to_string(in.backupDays));
-    return profile.save(file, ec) ? qv::kOk : qv::kWriteFileError;
+    return profile.save(file, ec) ? qv::kOk : fail(qv::kWriteFileError, ec.message());
 }
 
 }  // namespace qvplugin

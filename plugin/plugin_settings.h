@@ -7,6 +7,7 @@
 #include "QVDocsPlugin.h"
 
 #include <filesystem>
+#include <string>
 
 namespace qvplugin {
 
@@ -26,7 +27,9 @@ int32_t loadSettingsFile(const std::filesystem::path &file, QVDP_Settings &out);
 // Writes the four values into the settings file, keeping its other lines.
 // Answers 0; 1 when the folder text is not terminated within its 260 bytes
 // or holds a line break;
-// 63 when the file cannot be written.
-int32_t saveSettingsFile(const std::filesystem::path &file, const QVDP_Settings &in);
+// 63 when the file cannot be written. `reason`, when given, gets the why of a
+// failure.
+int32_t saveSettingsFile(const std::filesystem::path &file, const QVDP_Settings &in,
+                         std::string *reason = nullptr);
 
 }  // namespace qvplugin

@@ -9,6 +9,13 @@
 #include "plugin_names.h"
 #include "plugin_settings.h"
 #include "status_codes.h"
+#include "dialog/action_dialog_api.h"
+
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <exception>
+#include <string>
 
 using namespace qvplugin;
 
@@ -21,6 +28,52 @@ bool settingsFileOf(const HotSyncConfig &config, std::filesystem::path &file) {
     if (!GetUserFullPath(config.userId, userFolder)) return false;
     file = pluginFolderOf(userFolder) / kSettingsFileName;
     return true;
+}
+
+// Saves into the user's settings file, making the plug-in folder first.
+int32_t saveUserSettings(const HotSyncConfig &config, const QVDP_Settings &in, std::string *reason) {
+    std::filesystem::path file;
+    if (!settingsFileOf(config, file)) {
+        if (reason) *reason = "the Palm user is unknown";
+        return qv::kBadParameters;
+    }
+    std::error_code ec;
+    std::filesystem::create_directory(file.parent_path(), ec);
+    return saveSettingsFile(file, in, reason);
+}
+
+int32_t saveForDialog(const HotSyncConfig *config, const QVDP_Settings *settings, char *reason,
+                      uint32_t reasonSize) {
+    std::string why;
+    int32_t answer = qv::kWriteFileError;
+    try {
+        answer = saveUserSettings(*config, *settings, &why);
+    } catch (const std::exception &e) {
+        why = e.what();  // nothing may cross into the dialog library
+    } catch (...) {
+        why = "unexpected failure";
+    }
+    if (answer != qv::kOk && reason && reasonSize > 0) std::snprintf(reason, reasonSize, "%s", why.c_str());
+    return answer;
+}
+
+// The folder of this library's own file: the dialog library and its help
+// page are installed beside it.
+std::filesystem::path ownFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&QVDP_SyncConfigureDetailed), &info) == 0 || !info.dli_fname) return {};
+    return std::filesystem::path(info.dli_fname).parent_path();
+}
+
+// The dialog library stays loaded once loaded (the toolkit cannot go away).
+decltype(&QVDD_RunActionDialog) dialogEntry(const std::filesystem::path &folder) {
+    const auto library = folder / QVDD_LIBRARY_NAME;
+    void *module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!module) {
+        std::fprintf(stderr, "cannot show the HotSync action dialog: %s\n", dlerror());
+        return nullptr;
+    }
+    return reinterpret_cast<decltype(&QVDD_RunActionDialog)>(dlsym(module, QVDD_RUN_ENTRY));
 }
 
 }  // namespace
@@ -87,13 +140,30 @@ QV_EXPORT int32_t QVDP_LoadSettings(const HotSyncConfig *config, QVDP_Settings *
 // that cannot be stored; 63 when the file cannot be written.
 QV_EXPORT int32_t QVDP_SaveSettings(const HotSyncConfig *config, const QVDP_Settings *in) {
     if (!config || !in) return qv::kBadParameters;
-    std::filesystem::path file;
-    if (!settingsFileOf(*config, file)) return qv::kBadParameters;
-    std::error_code ec;
-    std::filesystem::create_directory(file.parent_path(), ec);
-    return saveSettingsFile(file, *in);
+    return saveUserSettings(*config, *in, nullptr);
 }
 
-// This build has no HotSync action dialog: nothing is confirmed, so nothing
-// is saved and the record stays as it was, as after "Cancel".
-QV_EXPORT int32_t QVDP_SyncConfigureDetailed(QVDP_Window /*parent*/, HotSyncConfig * /*config*/) { return 1; }
+// The HotSync action dialog: 0 after OK with the settings saved, 1 after
+// Cancel, and without a window for a missing record or an unknown user.
+QV_EXPORT int32_t QVDP_SyncConfigureDetailed(QVDP_Window parent, HotSyncConfig *config) {
+    constexpr int32_t kCancelled = 1;
+    std::filesystem::path file;
+    if (!config || !settingsFileOf(*config, file)) return kCancelled;
+    try {
+        const std::filesystem::path folder = ownFolder();
+        const auto run = dialogEntry(folder);
+        if (!run) return kCancelled;
+        QVDD_ActionDialogRequest request{};
+        request.parent = parent;
+        request.config = config;
+        loadSettingsFile(file, request.settings);  // the defaults stand in for what cannot be read
+        const std::string settingsFile = file.string();
+        const std::string helpPage = (folder / "hotsync-help.html").string();
+        request.settingsFile = settingsFile.c_str();
+        request.helpPage = helpPage.c_str();
+        request.save = &saveForDialog;
+        return run(&request);
+    } catch (...) {
+        return kCancelled;  // nothing may cross the library boundary
+    }
+}

@@ -2,7 +2,8 @@
 # Pictures of the desktop window for review, taken on a virtual X display:
 # build/screenshots/main-filled.png (also with every row selected and
 # sorted by name), main-empty.png, main-no-plugin.png (with
-# its message box) and one picture per dialog. Each state is a machine
+# its message box), one picture per dialog and the plug-in's HotSync
+# action dialog (action-dialog.png). Each state is a machine
 # folder of its own, made with the hotsync and papyrine tools.
 # Usage: tools/gui-screenshots.sh [BUILD_DIR]
 set -eu
@@ -46,5 +47,8 @@ shoot "$work/empty" main-empty
 
 machine "$work/no-plugin"
 shoot "$work/no-plugin" main-no-plugin
+
+# The plug-in's HotSync action dialog.
+bash "$root/tools/screenshots/action-dialog.sh" "$build" >/dev/null
 
 ls "$out"

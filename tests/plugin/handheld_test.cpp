@@ -10,6 +10,7 @@
 #include "sync_manager.h"
 #include "user_manager.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace plugintest;
@@ -216,10 +217,23 @@ TEST_F(WithHandheld, SettingsOfAPalmUser) {
     EXPECT_EQ(load(&config, nullptr), 1);
 }
 
-TEST_F(WithHandheld, ActionDialogChangesNothing) {
+// The dialog itself is driven by the gui tests; a host that cannot show it,
+// like this one without a display, gets "Cancel" and an unchanged record.
+TEST_F(WithHandheld, ActionDialogWithoutADisplayChangesNothing) {
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const char *display = std::getenv("DISPLAY");
+    const std::string savedPlatform = platform ? platform : "", savedDisplay = display ? display : "";
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    unsetenv("DISPLAY");
     HotSyncConfig config = configOf(userId);
     config.newAction = 3;
     EXPECT_EQ(QV_BIND(QVDP_SyncConfigureDetailed)(nullptr, &config), 1);
+    EXPECT_EQ(QV_BIND(QVDP_SyncConfigureDetailed)(nullptr, nullptr), 1);
+    if (platform)
+        setenv("QT_QPA_PLATFORM", savedPlatform.c_str(), 1);
+    else
+        unsetenv("QT_QPA_PLATFORM");
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
     EXPECT_EQ(config.newAction, 3);
     EXPECT_EQ(config.preference, 0);
 }

@@ -3,6 +3,7 @@
 #include "byte_order.h"
 #include "conduit_manager.h"
 #include "connection.h"
+#include "display.h"
 #include "handheld.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
@@ -299,6 +300,12 @@ int runConfigure(const std::string &userName, uint32_t creator) {
     palm::users::userFolder(userId, folder);
     if (userName.size() >= 64 || folder.string().size() >= 256) {
         std::fprintf(stderr, "hotsync: the user name or folder does not fit the configuration record\n");
+        return 1;
+    }
+    // A conduit answers configuration with a dialog: without a display the
+    // toolkit would end this process.
+    if (!platform::canOpenDisplay()) {
+        std::fprintf(stderr, "hotsync: cannot show the HotSync action dialog: no display\n");
         return 1;
     }
     void *module = nullptr;

@@ -41,7 +41,9 @@ void writeHotSyncPath();
 
 // Runs one HotSync and prints what happened; answers the exit status.
 int runSync(const SyncOptions &options);
-// Calls CfgConduit of the conduit registered for the creator.
+// Calls CfgConduit of the conduit registered for the creator and stores the
+// action its dialog chose; 1 without a display, for an unknown user or
+// conduit, or when CfgConduit fails.
 int runConfigure(const std::string &userName, uint32_t creator);
 
 }  // namespace hotsync
