@@ -1,5 +1,6 @@
 #include "word_reader.h"
 
+#include "docs_writer.h"
 #include "word_pictures.h"
 #include "word_tables.h"
 #include "word_text.h"
@@ -10,29 +11,18 @@
 
 namespace conv {
 
-uint32_t nextDocsFieldId() {
-    static uint32_t next = 1;
-    return next++;
-}
-
-uint8_t nextDocsTableSerial() {
-    static uint8_t next = 1;
-    return next++;
-}
-
 namespace {
 
 constexpr size_t kMaxFieldDepth = 30;
 constexpr size_t kMaxFieldCode = 8192;
-constexpr int64_t kMaxMovedBytes = 65535;
-constexpr size_t kTextFlush = 1024;
 constexpr int32_t kMaxTableDepth = 64;
 constexpr int kMaxStyleDepth = 4;
-constexpr uint16_t kCellWidthPlaceholder = 54;
 constexpr uint32_t kNoSepx = 0xFFFFFFFF;
 constexpr uint8_t kHyperlinkField = 88;
 constexpr uint32_t kNoMark = UINT32_MAX;
 constexpr size_t kMaxSkippedPieces = 1024;
+// Events of a Word document come from no Docs file.
+constexpr int64_t kNoOffset = -1;
 
 // Word's 16 colours by index 1 to 16.
 constexpr std::array<DocsColor, 17> kWordColours = {{
@@ -133,15 +123,12 @@ struct ParagraphTableProps {
 struct OpenTable {
     int32_t level = 1;
     uint16_t rows = 0;           // rows finished
-    size_t cells = 0;            // cells written in the current row
+    size_t cells = 0;            // cells started in the current row
     bool awaitingRow = false;    // the last row ended; the next paragraph starts a row
     bool cellEndPending = false;
-    bool rowEnded = false;       // a row end paragraph came; filled in at the next paragraph
+    bool rowEnded = false;       // a row end paragraph came; the row ends at the next paragraph
     int16_t rowLeft = 0;
     std::vector<uint16_t> cellWidths;
-    int64_t rowCountOffset = -1;
-    DocsRowPlaceholders row;
-    std::vector<int64_t> cellWidthOffsets;
 };
 
 struct OpenField {
@@ -153,8 +140,8 @@ struct OpenField {
 
 class WordToDocs {
 public:
-    WordToDocs(const WordStreams &streams, DocsStream &out)
-        : streams_(streams), out_(out), text_(*streams.wordDocument) {}
+    WordToDocs(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids)
+        : streams_(streams), sink_(sink), ids_(ids), text_(*streams.wordDocument) {}
     int run();
 
 private:
@@ -204,22 +191,16 @@ private:
     int fieldMark(uint32_t cp, char16_t c);
     bool inFieldCode() const;
     int writeFieldStart(OpenField &field);
-    int moveBreakInFront(uint16_t breakType);
-    int splitParagraphAtBreak(uint16_t breakType);
     int flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo);
     int writeSpecial(char16_t c, uint8_t cls, uint8_t flag);
+    int emitPicture(int found, std::optional<WordPicture> &picture);
 
-    // Output.
-    int flushText();
-    int check(int32_t docsCode) { return docsFailed(docsCode) ? kWordWriteFailed : kWordOk; }
-    template <class F>
-    int emit(F write) {
-        if (int r = flushText()) return r;
-        return check(write());
-    }
+    // Any failure of the sink is a failed write.
+    static int check(int32_t sinkResult) { return sinkResult != 0 ? kWordWriteFailed : kWordOk; }
 
     WordStreams streams_;
-    DocsStream &out_;
+    ContentSink &sink_;
+    DocsIdSource &ids_;
     WordSource *document_ = nullptr;
     WordSource *table_ = nullptr;
 
@@ -253,8 +234,6 @@ private:
     ParagraphTableProps tableProps_;
     uint32_t paragraphMarkCp_ = 0;
     uint32_t unlistedUpTo_ = 0;  // pieces before this position are listed in no page
-    int64_t paragraphStartOffset_ = -1;
-    int paragraphsSinceBreak_ = 0;
 
     // Runs.
     bool needRun_ = true;
@@ -262,7 +241,6 @@ private:
     WordRun run_;
     WordRun scratchRun_;
     DocsCharFormat format_;
-    DocsCharFormatWriter formatWriter_;
     bool colourFromRgb_ = false;
     bool fontFromSymbol_ = false;
     std::optional<char16_t> pendingSymbol_;
@@ -282,8 +260,6 @@ private:
     size_t nextBookmarkEnd_ = 0;
     std::vector<uint32_t> bookmarkIds_;
     std::vector<size_t> bookmarkOfEnd_;
-
-    std::u16string pendingText_;
 };
 
 // ---------------------------------------------------------------- preparation
@@ -378,8 +354,8 @@ int WordToDocs::run() {
 }
 
 int WordToDocs::writeDocumentStart() {
-    if (int r = check(out_.writeHeader())) return r;
-    if (int r = check(out_.writePageSetup(DocsPageSetup()))) return r;
+    if (int r = check(sink_.header(DocsHeader()))) return r;
+    if (int r = check(sink_.pageSetup(DocsPageSetup(), kNoOffset))) return r;
 
     DocsDocInfo info;
     const std::pair<int, size_t> strings[] = {
@@ -390,7 +366,7 @@ int WordToDocs::writeDocumentStart() {
         if (s.size() > DocsDocInfo::kMaxChars) s.resize(DocsDocInfo::kMaxChars);
         info.setString(subId, std::move(s));
     }
-    if (int r = check(out_.writeDocInfo(info))) return r;
+    if (int r = check(sink_.docInfo(info, kNoOffset))) return r;
     return writeListDefinitions();
 }
 
@@ -439,7 +415,7 @@ int WordToDocs::writeListDefinitions() {
                 d.startValues[l] = startOf(l);
             }
         }
-        if (int r = check(out_.writeListDefinition(d))) return r;
+        if (int r = check(sink_.listDefinition(d, kNoOffset))) return r;
     }
     return kWordOk;
 }
@@ -490,7 +466,7 @@ int WordToDocs::finishDocument() {
         if (int r = startSection(sectionAt(0))) return r;
     }
     if (int r = endSection()) return r;
-    return emit([&] { return out_.writeEndOfDocument(); });
+    return check(sink_.endOfDocument());
 }
 
 // ------------------------------------------------------------------- sections
@@ -527,13 +503,13 @@ int WordToDocs::startSection(std::optional<size_t> index) {
         }
     }
     sectionOpen_ = true;
-    return emit([&] { return out_.writeSection(section_); });
+    return check(sink_.sectionProps(section_, kNoOffset));
 }
 
 int WordToDocs::endSection() {
     if (int r = endAllTables()) return r;
     sectionOpen_ = false;
-    return emit([&] { return out_.writeSectionEnd(); });
+    return check(sink_.sectionEnd());
 }
 
 void WordToDocs::applySectionSprm(const Sprm &s) {
@@ -636,13 +612,10 @@ int WordToDocs::startParagraph(uint32_t cp, size_t pieceIndex) {
     needRun_ = true;
     if (tableProps_.isRowEnd()) return kWordOk;
 
-    if (int r = flushText()) return r;
-    paragraphStartOffset_ = out_.tell();
-    if (int r = check(out_.writeParagraph(paragraph_))) return r;
+    if (int r = check(sink_.paragraphProps(paragraph_, kNoOffset))) return r;
     if (listReference_.listId != DocsListReference::kNoList && listReference_.level != DocsListReference::kNoLevel) {
-        if (int r = check(out_.writeListReference(listReference_))) return r;
+        if (int r = check(sink_.listReference(listReference_, kNoOffset))) return r;
     }
-    ++paragraphsSinceBreak_;
     return kWordOk;
 }
 
@@ -653,16 +626,15 @@ int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
             while (!fieldIds_.empty()) {
                 uint32_t id = fieldIds_.back();
                 fieldIds_.pop_back();
-                if (int r = emit([&] { return out_.writeFieldEnd(DocsFieldEnd{id}); })) return r;
+                if (int r = check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset))) return r;
             }
             openFields_.clear();
             if (int r = flushBookmarks(UINT32_MAX, UINT32_MAX)) return r;
         } else if (int r = flushBookmarks(here, here)) {
             return r;
         }
-        if (int r = emit([&] { return out_.writeParagraphEnd(); })) return r;
+        if (int r = check(sink_.paragraphEnd())) return r;
     }
-    formatWriter_.paragraphEnded();
     paragraphOpen_ = false;
     needRun_ = true;
     if (!tables_.empty()) {
@@ -722,44 +694,42 @@ int WordToDocs::startRow(OpenTable &t) {
     t.awaitingRow = false;
     t.cellEndPending = false;
     t.cells = 0;
-    t.cellWidthOffsets.clear();
-    if (int r = emit([&] { return out_.writeRow(row, &t.row); })) return r;
+    if (int r = check(sink_.rowStart(row, kNoOffset))) return r;
     return writeCell(t);
 }
 
 int WordToDocs::writeCell(OpenTable &t) {
+    if (t.cells > 0) {
+        if (int r = check(sink_.cellEnd())) return r;
+    }
     ++t.cells;
     DocsCell cell;
     cell.cellNumber = uint8_t(std::min<size_t>(t.cells, 255));
-    cell.width = kCellWidthPlaceholder;
-    int64_t widthOffset = -1;
-    if (int r = emit([&] { return out_.writeCell(cell, &widthOffset); })) return r;
-    t.cellWidthOffsets.push_back(widthOffset);
-    return kWordOk;
+    return check(sink_.cellStart(cell, kNoOffset));
 }
 
 int WordToDocs::pushTable() {
     OpenTable t;
     t.level = tables_.empty() ? 1 : tables_.back().level + 1;
     DocsTable table;
-    table.serial = nextDocsTableSerial();
-    if (int r = emit([&] { return out_.writeTable(table, &t.rowCountOffset); })) return r;
+    table.serial = ids_.nextTableSerial();
+    if (int r = check(sink_.tableStart(table, kNoOffset))) return r;
     tables_.push_back(std::move(t));
     return startRow(tables_.back());
 }
 
 int WordToDocs::finishRow(OpenTable &t) {
-    if (int r = flushText()) return r;
-    if (int r = check(out_.overwriteU8(t.row.cellCountOffset, uint8_t(std::min<size_t>(t.cells, 255))))) return r;
-    if (int r = check(out_.overwriteU16(t.row.leftOffsetOffset, uint16_t(t.rowLeft)))) return r;
-    for (size_t k = 0; k < t.cellWidthOffsets.size() && k < t.cellWidths.size(); ++k) {
-        if (int r = check(out_.overwriteU16(t.cellWidthOffsets[k], t.cellWidths[k]))) return r;
+    if (t.cells > 0) {
+        if (int r = check(sink_.cellEnd())) return r;
     }
+    DocsRowEnd end;
+    end.leftOffset = uint16_t(t.rowLeft);
+    end.cellWidths = t.cellWidths;
+    if (int r = check(sink_.rowEnd(end))) return r;
     ++t.rows;
     t.rowEnded = false;
     t.awaitingRow = true;
     t.cells = 0;
-    t.cellWidthOffsets.clear();
     return kWordOk;
 }
 
@@ -769,11 +739,8 @@ int WordToDocs::endTable() {
         // A row that ended there, or one the table leaves unfinished.
         if (int r = finishRow(t)) return r;
     }
-    uint16_t rows = t.rows;
-    int64_t rowCountOffset = t.rowCountOffset;
     tables_.pop_back();
-    if (int r = emit([&] { return out_.writeTableEnd(); })) return r;
-    return check(out_.overwriteU16(rowCountOffset, rows));
+    return check(sink_.tableEnd());
 }
 
 int WordToDocs::endAllTables() {
@@ -822,8 +789,7 @@ int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
     if (int r = applyCharacterSprms(pieces_.pieceSprms(piece), 0, false)) return r;
 
     if (tableProps_.isRowEnd()) return kWordOk;
-    if (int r = flushText()) return r;
-    return check(formatWriter_.writeRun(out_, format_));
+    return check(sink_.charFormat(format_, kNoOffset));
 }
 
 // ---------------------------------------------------------------------- sprms
@@ -973,13 +939,6 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
 
 // ----------------------------------------------------------------- characters
 
-int WordToDocs::flushText() {
-    if (pendingText_.empty()) return kWordOk;
-    int r = check(out_.writeText(pendingText_));
-    pendingText_.clear();
-    return r;
-}
-
 bool WordToDocs::inFieldCode() const {
     return std::any_of(openFields_.begin(), openFields_.end(), [](const OpenField &f) { return !f.inResult; });
 }
@@ -1000,24 +959,27 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
     if (pendingSymbol_) c = *pendingSymbol_;
 
     switch (c) {
-    case 1:
+    case 1: {
         // An embedded object's location names its storage, not a place in "Data".
         if (!pictureLocationSet_ || oleObjectFlag_) return kWordOk;
-        if (int r = flushText()) return r;
-        return writeInlinePicture(streams_.data, pictureLocation_, out_);
+        std::optional<WordPicture> picture;
+        int found = findInlinePicture(streams_.data, pictureLocation_, picture);
+        return emitPicture(found, picture);
+    }
     case 7:
     case 13: return kWordOk;  // the paragraph ends after this character
     case 8: {
         std::optional<WordShapeAnchor> anchor = shapes_.at(cp);
         if (!anchor) return kWordOk;
-        if (int r = flushText()) return r;
-        return floating_->write(*anchor, out_);
+        std::optional<WordPicture> picture;
+        int found = floating_->find(*anchor, picture);
+        return emitPicture(found, picture);
     }
-    case 11: return emit([&] { return out_.writeLineBreak(); });
+    case 11: return check(sink_.lineBreak());
     case 12:
         if (sectionBoundaryAt(cp + 1)) return kWordOk;
-        return moveBreakInFront(kDocsPageBreak);
-    case 14: return moveBreakInFront(kDocsColumnBreak);
+        return check(sink_.pageBreak());
+    case 14: return check(sink_.columnBreak());
     default: break;
     }
 
@@ -1028,9 +990,14 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
     }
     if (cls != DocsSpecialChar::kOther) return writeSpecial(c, cls, 0);
     if (c == 0) return kWordOk;
-    pendingText_.push_back(c);
-    if (pendingText_.size() >= kTextFlush) return flushText();
-    return kWordOk;
+    return check(sink_.text(&c, 1));
+}
+
+int WordToDocs::emitPicture(int found, std::optional<WordPicture> &picture) {
+    if (found != kWordOk || !picture) return found;
+    int32_t r = sink_.picture(picture->record, *picture, kNoOffset);
+    if (r == 0) return kWordOk;
+    return picture->failed() ? kWordShortRead : kWordWriteFailed;
 }
 
 int WordToDocs::writeSpecial(char16_t c, uint8_t cls, uint8_t flag) {
@@ -1038,7 +1005,7 @@ int WordToDocs::writeSpecial(char16_t c, uint8_t cls, uint8_t flag) {
     special.charClass = cls;
     special.character = c;
     special.specialFlag = flag;
-    return emit([&] { return out_.writeSpecialChar(special); });
+    return check(sink_.specialChar(special, kNoOffset));
 }
 
 int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
@@ -1092,12 +1059,12 @@ int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
     if (fieldIds_.empty()) return kWordOk;
     uint32_t id = fieldIds_.back();
     fieldIds_.pop_back();
-    return emit([&] { return out_.writeFieldEnd(DocsFieldEnd{id}); });
+    return check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset));
 }
 
 int WordToDocs::writeFieldStart(OpenField &field) {
     DocsFieldStart start;
-    start.id = nextDocsFieldId();
+    start.id = ids_.nextFieldId();
     if (field.type == kHyperlinkField) {
         start.kind = DocsFieldStart::kHyperlink;
         start.text = hyperlinkTarget(fieldCode_);
@@ -1112,7 +1079,7 @@ int WordToDocs::writeFieldStart(OpenField &field) {
     field.started = true;
     fieldCode_.clear();
     fieldIds_.push_back(start.id);
-    return emit([&] { return out_.writeFieldStart(start); });
+    return check(sink_.fieldStart(start, kNoOffset));
 }
 
 int WordToDocs::flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo) {
@@ -1120,10 +1087,10 @@ int WordToDocs::flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo) {
         size_t i = nextBookmarkStart_++;
         DocsFieldStart start;
         start.kind = DocsFieldStart::kBookmark;
-        start.id = nextDocsFieldId();
+        start.id = ids_.nextFieldId();
         if (i < bookmarks_.names.size()) start.text = bookmarks_.names[i];
         bookmarkIds_[i] = start.id;
-        if (int r = emit([&] { return out_.writeFieldStart(start); })) return r;
+        if (int r = check(sink_.fieldStart(start, kNoOffset))) return r;
     }
     while (nextBookmarkEnd_ < bookmarks_.ends.count() && bookmarks_.ends.position(nextBookmarkEnd_) <= endsUpTo) {
         size_t owner = bookmarkOfEnd_[nextBookmarkEnd_];
@@ -1132,55 +1099,23 @@ int WordToDocs::flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo) {
         ++nextBookmarkEnd_;
         if (owner == SIZE_MAX || bookmarkIds_[owner] == 0) continue;  // an end without a start
         uint32_t id = bookmarkIds_[owner];
-        if (int r = emit([&] { return out_.writeFieldEnd(DocsFieldEnd{id}); })) return r;
+        if (int r = check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset))) return r;
     }
     return kWordOk;
-}
-
-int WordToDocs::moveBreakInFront(uint16_t breakType) {
-    // Inside a table a break has nowhere to go.
-    if (tableProps_.inTable || !tables_.empty() || paragraphStartOffset_ < 0) return kWordOk;
-    if (int r = flushText()) return r;
-    int64_t end = out_.tell();
-    int64_t count = end - paragraphStartOffset_;
-    if (count < 0) return kWordBadFormat;
-    if (count > kMaxMovedBytes) return splitParagraphAtBreak(breakType);
-    std::vector<uint8_t> saved(static_cast<size_t>(count));
-    if (check(out_.seekTo(paragraphStartOffset_))) return kWordWriteFailed;
-    if (count > 0 && check(out_.readBytes(saved.data(), saved.size()))) return kWordWriteFailed;
-    if (check(out_.seekTo(paragraphStartOffset_))) return kWordWriteFailed;
-    if (paragraphsSinceBreak_ < 2) {
-        if (int r = check(out_.writeParagraph(DocsParagraph()))) return r;
-        if (int r = check(out_.writeParagraphEnd())) return r;
-    }
-    if (int r = check(out_.writeBareRecord(breakType))) return r;
-    paragraphStartOffset_ = out_.tell();
-    if (count > 0 && check(out_.writeBytes(saved.data(), saved.size()))) return kWordWriteFailed;
-    paragraphsSinceBreak_ = 0;
-    return kWordOk;
-}
-
-// Too much of the paragraph is written to move it behind the break: the
-// paragraph ends here and goes on, with the same properties, after it.
-int WordToDocs::splitParagraphAtBreak(uint16_t breakType) {
-    if (int r = check(out_.writeParagraphEnd())) return r;
-    if (int r = check(out_.writeBareRecord(breakType))) return r;
-    paragraphStartOffset_ = out_.tell();
-    if (int r = check(out_.writeParagraph(paragraph_))) return r;
-    if (listReference_.listId != DocsListReference::kNoList && listReference_.level != DocsListReference::kNoLevel) {
-        if (int r = check(out_.writeListReference(listReference_))) return r;
-    }
-    formatWriter_.paragraphEnded();
-    paragraphsSinceBreak_ = 0;
-    return check(formatWriter_.writeRun(out_, format_));
 }
 
 }  // namespace
 
-int convertWordStreams(const WordStreams &streams, DocsStream &out) {
+int parseWordStreams(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids) {
     if (!streams.wordDocument) return kWordBadFormat;
-    WordToDocs reader(streams, out);
+    WordToDocs reader(streams, sink, ids);
     return reader.run();
+}
+
+int convertWordStreams(const WordStreams &streams, DocsStream &out) {
+    DocsWriter writer(out);
+    DocsIdSource ids;
+    return parseWordStreams(streams, writer, ids);
 }
 
 }  // namespace conv

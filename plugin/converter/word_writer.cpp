@@ -243,33 +243,32 @@ void WordWriter::setFormat(const DocsCharFormat &format) {
     newRunWanted_ = true;
 }
 
-int32_t WordWriter::lineBreak() { return check(putChar(kLineBreakChar)); }
+int32_t WordWriter::lineBreak() { return paragraphOpen_ ? check(putChar(kLineBreakChar)) : 0; }
+
+bool WordWriter::breakHasPlace() const {
+    // In a paragraph, or between the paragraphs of a section; between rows
+    // and cells a break has no place in Word.
+    return paragraphOpen_ || (sectionOpen_ && tables_.empty());
+}
 
 int32_t WordWriter::pageBreak() {
-    pageBreakPending_ = true;
+    if (breakHasPlace()) pageBreakPending_ = true;
     return 0;
 }
 
 int32_t WordWriter::columnBreak() {
-    columnBreakPending_ = true;
+    if (breakHasPlace()) columnBreakPending_ = true;
     return 0;
+}
+
+int32_t WordWriter::specialChar(const DocsSpecialChar &sc, int64_t) {
+    char16_t c = char16_t(sc.character);
+    if (!plainTextChar(c)) return 0;
+    return check(putChar(c, sc.specialFlag ? special() : SprmList()));
 }
 
 int32_t WordWriter::otherRecord(uint16_t type, int64_t) {
     switch (type) {
-    case kDocsSpecialChar: {
-        DocsSpecialChar sc;
-        if (reader_ == nullptr || reader_->stream().readSpecialChar(sc) != kDocsOk) return 0;
-        char16_t c = char16_t(sc.character);
-        if (!plainTextChar(c)) return 0;
-        return check(putChar(c, sc.specialFlag ? special() : SprmList()));
-    }
-    case kDocsColumnBreak:
-        if (paragraphOpen_) columnBreakPending_ = true;
-        return 0;
-    case kDocsPageBreak:
-        if (paragraphOpen_) pageBreakPending_ = true;
-        return 0;
     case kDocsEndOfDocument:
         // The file ends inside a section, paragraph or table.
         return fail(kWriterBadInput);
@@ -557,7 +556,7 @@ SprmList WordWriter::rowSprms(const TableLevel &level, size_t depth) const {
     return s;
 }
 
-int32_t WordWriter::rowEnd() {
+int32_t WordWriter::rowEnd(const DocsRowEnd &) {
     if (tables_.empty()) return 0;
     TableLevel &level = tables_.back();
     level.boundaries.resize(size_t(level.cellCount) + 1, level.boundaries.empty() ? 0 : level.boundaries.back());
@@ -731,13 +730,11 @@ int WordWriter::appendData(const std::vector<uint8_t> &bytes, uint32_t &offset) 
     return data->write(bytes.data(), 1, bytes.size()) == bytes.size() ? kWriterOk : kWriterWriteFailed;
 }
 
-int WordWriter::copyPictureData(uint64_t count) {
-    DocsStream &docs = reader_->stream();
-    if (docs.size() - docs.tell() < int64_t(count)) return kWriterBadInput;
+int WordWriter::copyPictureData(PictureData &from, uint64_t count) {
     uint8_t slice[kDataSlice];
     while (count > 0) {
         size_t n = size_t(std::min<uint64_t>(count, kDataSlice));
-        if (docs.readBytes(slice, n) != kDocsOk) return kWriterBadInput;
+        if (from.read(slice, n) != n) return kWriterBadInput;
         if (data_->write(slice, 1, n) != n) return kWriterWriteFailed;
         count -= n;
     }
@@ -753,12 +750,10 @@ int WordWriter::writeWordPicture(WordPictureKind kind, uint32_t imageSize, const
     return appendData(header, offset);
 }
 
-int WordWriter::writeHandheldBitmap(const DocsPicture &picture, uint32_t &offset) {
-    DocsStream &docs = reader_->stream();
-    if (picture.dataSize > kMaxHandheldBitmapBytes || docs.size() - docs.tell() < int64_t(picture.dataSize))
-        return kWriterBadInput;
+int WordWriter::writeHandheldBitmap(const DocsPicture &picture, PictureData &from, uint32_t &offset) {
+    if (picture.dataSize > kMaxHandheldBitmapBytes) return kWriterBadInput;
     std::vector<uint8_t> data(picture.dataSize);
-    if (docs.readBytes(data.data(), data.size()) != kDocsOk) return kWriterBadInput;
+    if (from.read(data.data(), data.size()) != data.size()) return kWriterBadInput;
     std::vector<uint8_t> bitmapFile;
     if (!decodeHandheldBitmap(data, bitmapFile)) return kWriterBadInput;
 
@@ -794,18 +789,17 @@ int WordWriter::writeHandheldBitmap(const DocsPicture &picture, uint32_t &offset
     return rc;
 }
 
-int WordWriter::pictureFromRecord(const DocsPicture &picture, uint32_t &offset, bool &written) {
+int WordWriter::pictureFromRecord(const DocsPicture &picture, PictureData &from, uint32_t &offset, bool &written) {
     written = false;
     if (picture.format == DocsPicture::kHandheldBitmap) {
         written = true;
-        return writeHandheldBitmap(picture, offset);
+        return writeHandheldBitmap(picture, from, offset);
     }
     if (picture.format > DocsPicture::kWordPicture) return kWriterOk;  // a kind we do not know
-    // Formats 1 to 4 start with the image offset and the length.
-    DocsStream &docs = reader_->stream();
-    uint32_t imageOffset = 0, length = 0;
-    if (picture.dataSize < 8 || docs.readU32(imageOffset) != kDocsOk || docs.readU32(length) != kDocsOk)
-        return kWriterBadInput;
+    // Formats 1 to 4 start with the image offset and the length (big-endian).
+    uint8_t prefix[8];
+    if (picture.dataSize < 8 || from.read(prefix, sizeof prefix) != sizeof prefix) return kWriterBadInput;
+    uint32_t imageOffset = qv::loadBE32(prefix), length = qv::loadBE32(prefix + 4);
     uint64_t rest = picture.dataSize - 8;
     written = true;
     bool jpegOrPng = picture.format == DocsPicture::kJpeg || picture.format == DocsPicture::kPng;
@@ -815,7 +809,7 @@ int WordWriter::pictureFromRecord(const DocsPicture &picture, uint32_t &offset, 
         if (rest > kMaxImageBytes) return kWriterBadInput;
         uint8_t head[6];
         if (rest < sizeof head) return kWriterOk;
-        if (docs.readBytes(head, sizeof head) != kDocsOk) return kWriterBadInput;
+        if (from.read(head, sizeof head) != sizeof head) return kWriterBadInput;
         uint64_t imageEnd = uint64_t(imageOffset) + length;
         if (qv::loadLE32(head) != rest || qv::loadLE16(head + 4) != kPicfSize || imageEnd > rest ||
             (picture.format == DocsPicture::kWordPicture && length != rest)) {
@@ -823,28 +817,38 @@ int WordWriter::pictureFromRecord(const DocsPicture &picture, uint32_t &offset, 
             return kWriterOk;
         }
         int rc = appendData(std::vector<uint8_t>(head, head + sizeof head), offset);
-        return rc != kWriterOk ? rc : copyPictureData(rest - sizeof head);
+        return rc != kWriterOk ? rc : copyPictureData(from, rest - sizeof head);
     }
     if (picture.format == DocsPicture::kWindowsBitmap) {
         // Without the 14-byte file header.
         if (length < 14 || uint64_t(imageOffset) + length > rest) return kWriterBadInput;
-        if (docs.seekBy(int64_t(imageOffset) + 14) != kDocsOk) return kWriterBadInput;
+        if (skipPictureData(from, uint64_t(imageOffset) + 14) != kWriterOk) return kWriterBadInput;
         int rc = writeWordPicture(WordPictureKind::kBitmap, length - 14, picture, offset);
-        return rc != kWriterOk ? rc : copyPictureData(length - 14);
+        return rc != kWriterOk ? rc : copyPictureData(from, length - 14);
     }
     if (length > rest) return kWriterBadInput;
     WordPictureKind kind = picture.format == DocsPicture::kJpeg ? WordPictureKind::kJpeg : WordPictureKind::kPng;
     int rc = writeWordPicture(kind, length, picture, offset);
-    return rc != kWriterOk ? rc : copyPictureData(length);
+    return rc != kWriterOk ? rc : copyPictureData(from, length);
 }
 
-int32_t WordWriter::picture(const DocsPicture &picture, int64_t) {
-    if (picture.dataSize == 0 || !picture.hasFormat || reader_ == nullptr) return 0;
+int WordWriter::skipPictureData(PictureData &from, uint64_t count) {
+    uint8_t slice[kDataSlice];
+    while (count > 0) {
+        size_t n = size_t(std::min<uint64_t>(count, kDataSlice));
+        if (from.read(slice, n) != n) return kWriterBadInput;
+        count -= n;
+    }
+    return kWriterOk;
+}
+
+int32_t WordWriter::picture(const DocsPicture &picture, PictureData &data, int64_t) {
+    if (picture.dataSize == 0 || !picture.hasFormat) return 0;
     int rc = openSectionIfNone();
     if (rc == kWriterOk && dataStream() == nullptr) rc = kWriterWriteFailed;
     uint32_t offset = 0;
     bool written = false;
-    if (rc == kWriterOk) rc = pictureFromRecord(picture, offset, written);
+    if (rc == kWriterOk) rc = pictureFromRecord(picture, data, offset, written);
     if (rc != kWriterOk) return fail(rc);
     if (!written) return 0;
     SprmList sprms;

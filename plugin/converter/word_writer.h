@@ -40,10 +40,11 @@ public:
     int32_t paragraphEnd() override;
     int32_t text(const char16_t *chars, size_t count) override;
     int32_t charFormat(const DocsCharFormat &format, int64_t offset) override;
-    int32_t picture(const DocsPicture &picture, int64_t offset) override;
+    int32_t specialChar(const DocsSpecialChar &special, int64_t offset) override;
+    int32_t picture(const DocsPicture &picture, PictureData &data, int64_t offset) override;
     int32_t tableStart(const DocsTable &table, int64_t offset) override;
     int32_t rowStart(const DocsRow &row, int64_t offset) override;
-    int32_t rowEnd() override;
+    int32_t rowEnd(const DocsRowEnd &end) override;
     int32_t cellStart(const DocsCell &cell, int64_t offset) override;
     int32_t cellEnd() override;
     int32_t tableEnd() override;
@@ -55,6 +56,7 @@ public:
     int32_t lineBreak() override;
     int32_t columnBreak() override;
     int32_t otherRecord(uint16_t type, int64_t offset) override;
+    bool breakHasPlace() const;
 
 private:
     // The value a sink operation returns to stop the reader; the reason is
@@ -121,10 +123,11 @@ private:
     // Data stream and pictures.
     DocumentStream *dataStream();
     int appendData(const std::vector<uint8_t> &bytes, uint32_t &offset);
-    int copyPictureData(uint64_t count);
+    int copyPictureData(PictureData &from, uint64_t count);
+    int skipPictureData(PictureData &from, uint64_t count);
     int writeWordPicture(WordPictureKind kind, uint32_t imageSize, const DocsPicture &picture, uint32_t &offset);
-    int writeHandheldBitmap(const DocsPicture &picture, uint32_t &offset);
-    int pictureFromRecord(const DocsPicture &picture, uint32_t &offset, bool &written);
+    int writeHandheldBitmap(const DocsPicture &picture, PictureData &from, uint32_t &offset);
+    int pictureFromRecord(const DocsPicture &picture, PictureData &from, uint32_t &offset, bool &written);
 
     int finish();
     int writeTableStream();
