@@ -145,9 +145,11 @@ int32_t DocsWriter::pageBreak() { return moveBreakInFront(kDocsPageBreak); }
 int32_t DocsWriter::columnBreak() { return moveBreakInFront(kDocsColumnBreak); }
 
 int32_t DocsWriter::moveBreakInFront(uint16_t breakType) {
-    // Inside a table a break has nowhere to go.
-    if (!tables_.empty() || !inParagraph_) return kDocsOk;
+    // Inside a table a break has nowhere to go; between paragraphs it
+    // stays where it is.
+    if (!tables_.empty()) return kDocsOk;
     if (int32_t r = flushText()) return r;
+    if (!inParagraph_) return out_.writeBareRecord(breakType);
     if (!holding_) return splitParagraphAtBreak(breakType);
     // The paragraph's records are still held: the break goes out first,
     // after an empty paragraph when the previous break is only a paragraph

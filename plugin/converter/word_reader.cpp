@@ -138,6 +138,58 @@ struct OpenField {
     uint8_t type = 0;
 };
 
+// The section being read.
+struct SectionState {
+    size_t next = 0;  // cursor into the section table
+    bool open = false;
+    DocsSection props;
+};
+
+// The paragraph being read.
+struct ParagraphState {
+    bool open = false;
+    DocsParagraph props;
+    DocsListReference listReference;
+    ParagraphTableProps table;
+    uint32_t markCp = 0;
+
+    bool inList() const {
+        return listReference.listId != DocsListReference::kNoList && listReference.level != DocsListReference::kNoLevel;
+    }
+};
+
+// The run of characters being read, with the flags its sprms set.
+struct RunState {
+    bool needed = true;  // the next character starts a run
+    const WordPiece *piece = nullptr;
+    WordRun chpx;
+    DocsCharFormat format;
+    bool colourFromRgb = false;
+    bool fontFromSymbol = false;
+    std::optional<char16_t> symbol;
+    bool special = false;
+    bool object = false;
+    bool oleObject = false;
+    uint32_t pictureLocation = 0;  // kept from run to run
+    bool pictureLocationSet = false;
+};
+
+// The fields open at the current character.
+struct FieldStack {
+    std::vector<OpenField> open;
+    size_t ignored = 0;  // fields past the depth limit
+    std::u16string code;
+    std::vector<uint32_t> ids;  // of the fields whose start was written
+};
+
+// Where the walk stands in the bookmark table.
+struct BookmarkCursor {
+    size_t nextStart = 0;
+    size_t nextEnd = 0;
+    std::vector<uint32_t> ids;         // by bookmark, 0 until its start
+    std::vector<size_t> ownerOfEnd;    // bookmark of each end
+};
+
 class WordToDocs {
 public:
     WordToDocs(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids)
@@ -213,7 +265,7 @@ private:
     std::vector<std::u16string> fonts_;
     std::u16string defaultFont_ = DocsCharFormat::kDefaultFont;
     WordFieldTable fields_;
-    WordBookmarks bookmarks_;
+    WordBookmarks bookmarkTable_;
     Sttb assoc_;
     WordPieceTable pieces_;
     WordShapeAnchors shapes_;
@@ -222,44 +274,15 @@ private:
     WordTextReader text_;
     uint32_t textEnd_ = 0;
 
-    // Sections.
-    size_t nextSection_ = 0;
-    bool sectionOpen_ = false;
-    DocsSection section_;
-
-    // Paragraph.
-    bool paragraphOpen_ = false;
-    DocsParagraph paragraph_;
-    DocsListReference listReference_;
-    ParagraphTableProps tableProps_;
-    uint32_t paragraphMarkCp_ = 0;
     uint32_t unlistedUpTo_ = 0;  // pieces before this position are listed in no page
+    WordRun scratchRun_;         // a paragraph's run while its mark is looked for
 
-    // Runs.
-    bool needRun_ = true;
-    const WordPiece *runPiece_ = nullptr;
-    WordRun run_;
-    WordRun scratchRun_;
-    DocsCharFormat format_;
-    bool colourFromRgb_ = false;
-    bool fontFromSymbol_ = false;
-    std::optional<char16_t> pendingSymbol_;
-    bool specialFlag_ = false;
-    bool objectFlag_ = false;
-    bool oleObjectFlag_ = false;
-    uint32_t pictureLocation_ = 0;
-    bool pictureLocationSet_ = false;
-
-    // Tables, fields, bookmarks.
+    SectionState section_;
+    ParagraphState paragraph_;
+    RunState run_;
     std::vector<OpenTable> tables_;
-    std::vector<OpenField> openFields_;
-    size_t ignoredFields_ = 0;
-    std::u16string fieldCode_;
-    std::vector<uint32_t> fieldIds_;
-    size_t nextBookmarkStart_ = 0;
-    size_t nextBookmarkEnd_ = 0;
-    std::vector<uint32_t> bookmarkIds_;
-    std::vector<size_t> bookmarkOfEnd_;
+    FieldStack fieldStack_;
+    BookmarkCursor bookmarks_;
 };
 
 // ---------------------------------------------------------------- preparation
@@ -312,8 +335,8 @@ int WordToDocs::loadTables() {
     bool bookmarksRead = loadBytes(kFibBookmarkNames, names) == kWordOk &&
                          loadBytes(kFibBookmarkStarts, starts) == kWordOk &&
                          loadBytes(kFibBookmarkEnds, ends) == kWordOk;
-    if (!bookmarksRead || !bookmarks_.parse(ByteView(names), std::move(starts), std::move(ends)))
-        bookmarks_ = WordBookmarks();
+    if (!bookmarksRead || !bookmarkTable_.parse(ByteView(names), std::move(starts), std::move(ends)))
+        bookmarkTable_ = WordBookmarks();
 
     optional(kFibAssocStrings, [&] { return parseSttb(ByteView(bytes), assoc_); }, [&] { assoc_ = Sttb(); });
 
@@ -334,11 +357,11 @@ int WordToDocs::loadTables() {
     floating_.emplace(*table_, fib_.pair(kFibDrawingData), *document_);
 
     // Bookmarks: which start each end belongs to.
-    bookmarkIds_.assign(bookmarks_.count(), 0);
-    bookmarkOfEnd_.assign(bookmarks_.ends.count(), SIZE_MAX);
-    for (size_t i = 0; i < bookmarks_.count(); ++i) {
-        size_t e = bookmarks_.endIndexOf(i);
-        if (e < bookmarkOfEnd_.size()) bookmarkOfEnd_[e] = i;
+    bookmarks_.ids.assign(bookmarkTable_.count(), 0);
+    bookmarks_.ownerOfEnd.assign(bookmarkTable_.ends.count(), SIZE_MAX);
+    for (size_t i = 0; i < bookmarkTable_.count(); ++i) {
+        size_t e = bookmarkTable_.endIndexOf(i);
+        if (e < bookmarks_.ownerOfEnd.size()) bookmarks_.ownerOfEnd[e] = i;
     }
     return kWordOk;
 }
@@ -435,34 +458,34 @@ int WordToDocs::walk() {
 
 int WordToDocs::step(uint32_t cp, size_t pieceIndex, char16_t c) {
     std::optional<size_t> section = sectionAt(cp);
-    if (section || !sectionOpen_) {
-        if (paragraphOpen_) {
+    if (section || !section_.open) {
+        if (paragraph_.open) {
             if (int r = finishParagraph(cp, 13)) return r;
         }
-        if (sectionOpen_) {
+        if (section_.open) {
             if (int r = endSection()) return r;
         }
         if (int r = startSection(section)) return r;
     }
-    if (!paragraphOpen_) {
+    if (!paragraph_.open) {
         if (int r = startParagraph(cp, pieceIndex)) return r;
     }
     const WordPiece &piece = pieces_.pieces()[pieceIndex];
     uint32_t fc = piece.fcOf(cp);
-    if (needRun_ || runPiece_ != &piece || fc < run_.fcStart || fc >= run_.fcEnd) {
+    if (run_.needed || run_.piece != &piece || fc < run_.chpx.fcStart || fc >= run_.chpx.fcEnd) {
         if (int r = startRun(fc, piece)) return r;
     }
     if (int r = character(cp, c)) return r;
-    bool endsParagraph = c == 13 || c == 7 || cp == paragraphMarkCp_ || (c == 12 && sectionBoundaryAt(cp + 1));
-    if (paragraphOpen_ && endsParagraph) return finishParagraph(cp + 1, c);
+    bool endsParagraph = c == 13 || c == 7 || cp == paragraph_.markCp || (c == 12 && sectionBoundaryAt(cp + 1));
+    if (paragraph_.open && endsParagraph) return finishParagraph(cp + 1, c);
     return kWordOk;
 }
 
 int WordToDocs::finishDocument() {
-    if (paragraphOpen_) {
+    if (paragraph_.open) {
         if (int r = finishParagraph(textEnd_, 13)) return r;
     }
-    if (!sectionOpen_) {
+    if (!section_.open) {
         if (int r = startSection(sectionAt(0))) return r;
     }
     if (int r = endSection()) return r;
@@ -473,9 +496,9 @@ int WordToDocs::finishDocument() {
 
 std::optional<size_t> WordToDocs::sectionAt(uint32_t cp) {
     // The walk asks in ascending order: a cursor saves the search.
-    if (nextSection_ > 0 && sections_.position(nextSection_ - 1) > cp) nextSection_ = 0;
-    while (nextSection_ < sections_.count() && sections_.position(nextSection_) < cp) ++nextSection_;
-    size_t i = nextSection_;
+    if (section_.next > 0 && sections_.position(section_.next - 1) > cp) section_.next = 0;
+    while (section_.next < sections_.count() && sections_.position(section_.next) < cp) ++section_.next;
+    size_t i = section_.next;
     if (i < sections_.count() && sections_.position(i) == cp) return i;
     return std::nullopt;
 }
@@ -486,8 +509,8 @@ bool WordToDocs::sectionBoundaryAt(uint32_t cp) const {
 }
 
 int WordToDocs::startSection(std::optional<size_t> index) {
-    section_ = DocsSection();
-    section_.breakCode = 2;
+    section_.props = DocsSection();
+    section_.props.breakCode = 2;
     if (index) {
         uint32_t sepx = sections_.element(*index).u32(2);
         if (sepx != kNoSepx) {
@@ -502,40 +525,40 @@ int WordToDocs::startSection(std::optional<size_t> index) {
                 if (sprmGroup(s.code) == kSectionSprm) applySectionSprm(s);
         }
     }
-    sectionOpen_ = true;
-    return check(sink_.sectionProps(section_, kNoOffset));
+    section_.open = true;
+    return check(sink_.sectionProps(section_.props, kNoOffset));
 }
 
 int WordToDocs::endSection() {
     if (int r = endAllTables()) return r;
-    sectionOpen_ = false;
+    section_.open = false;
     return check(sink_.sectionEnd());
 }
 
 void WordToDocs::applySectionSprm(const Sprm &s) {
     switch (s.code) {
-    case 0x500B: section_.columns = uint8_t(std::min<uint32_t>(uint32_t(s.u16()) + 1, 255)); break;
-    case 0x900C: section_.columnSpacing = pointsU16(s.i16()); break;
-    case 0x3019: section_.lineBetween = s.u8() != 0; break;
-    case 0xB01F: section_.pageWidth = pointsU16(s.u16()); break;
-    case 0xB020: section_.pageHeight = pointsU16(s.u16()); break;
-    case 0xB021: section_.leftMargin = pointsU16(s.u16()); break;
-    case 0xB022: section_.rightMargin = pointsU16(s.u16()); break;
+    case 0x500B: section_.props.columns = uint8_t(std::min<uint32_t>(uint32_t(s.u16()) + 1, 255)); break;
+    case 0x900C: section_.props.columnSpacing = pointsU16(s.i16()); break;
+    case 0x3019: section_.props.lineBetween = s.u8() != 0; break;
+    case 0xB01F: section_.props.pageWidth = pointsU16(s.u16()); break;
+    case 0xB020: section_.props.pageHeight = pointsU16(s.u16()); break;
+    case 0xB021: section_.props.leftMargin = pointsU16(s.u16()); break;
+    case 0xB022: section_.props.rightMargin = pointsU16(s.u16()); break;
     // A negative top or bottom margin means "exactly"; its size is what counts.
-    case 0x9023: section_.topMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
-    case 0x9024: section_.bottomMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
-    case 0xB025: section_.gutter = pointsU16(s.u16()); break;
-    case 0x301D: section_.landscape = s.u8() == 2; break;
-    case 0xB017: section_.headerDistance = pointsU16(s.u16()); break;
-    case 0xB018: section_.footerDistance = pointsU16(s.u16()); break;
-    case 0x501C: section_.pageNumberStart = s.u16(); break;
+    case 0x9023: section_.props.topMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
+    case 0x9024: section_.props.bottomMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
+    case 0xB025: section_.props.gutter = pointsU16(s.u16()); break;
+    case 0x301D: section_.props.landscape = s.u8() == 2; break;
+    case 0xB017: section_.props.headerDistance = pointsU16(s.u16()); break;
+    case 0xB018: section_.props.footerDistance = pointsU16(s.u16()); break;
+    case 0x501C: section_.props.pageNumberStart = s.u16(); break;
     case 0x301A: {
         static const uint8_t kAlign[4] = {0, 2, 3, 1};
-        if (s.u8() < 4) section_.verticalAlign = kAlign[s.u8()];
+        if (s.u8() < 4) section_.props.verticalAlign = kAlign[s.u8()];
         break;
     }
-    case 0x3009: section_.breakCode = s.u8(); break;
-    case 0x5026: section_.paperCode = s.u16(); break;
+    case 0x3009: section_.props.breakCode = s.u8(); break;
+    case 0x5026: section_.props.paperCode = s.u16(); break;
     default: break;
     }
 }
@@ -592,9 +615,9 @@ int WordToDocs::startParagraph(uint32_t cp, size_t pieceIndex) {
         papx.sprms.clear();
     }
 
-    paragraph_ = DocsParagraph();
-    listReference_ = DocsListReference();
-    tableProps_ = ParagraphTableProps();
+    paragraph_.props = DocsParagraph();
+    paragraph_.listReference = DocsListReference();
+    paragraph_.table = ParagraphTableProps();
     uint16_t istd = papx.styleIndex;
     std::vector<const WordStyle *> chain = styles_.chain(istd);
     // A style that does not exist leaves the paragraph its default properties.
@@ -604,48 +627,48 @@ int WordToDocs::startParagraph(uint32_t cp, size_t pieceIndex) {
     std::vector<uint8_t> ownSprms = papx.sprms;  // the run buffer is reused by the lookups below
     if (int r = applyParagraphSprms(ByteView(ownSprms), 0)) return r;
     if (int r = applyParagraphSprms(pieces_.pieceSprms(*markPiece), 0)) return r;
-    paragraph_.styleIndex = istd;
+    paragraph_.props.styleIndex = istd;
 
     if (int r = arrangeTables()) return r;
-    paragraphOpen_ = true;
-    paragraphMarkCp_ = markCp;
-    needRun_ = true;
-    if (tableProps_.isRowEnd()) return kWordOk;
+    paragraph_.open = true;
+    paragraph_.markCp = markCp;
+    run_.needed = true;
+    if (paragraph_.table.isRowEnd()) return kWordOk;
 
-    if (int r = check(sink_.paragraphProps(paragraph_, kNoOffset))) return r;
-    if (listReference_.listId != DocsListReference::kNoList && listReference_.level != DocsListReference::kNoLevel) {
-        if (int r = check(sink_.listReference(listReference_, kNoOffset))) return r;
+    if (int r = check(sink_.paragraphProps(paragraph_.props, kNoOffset))) return r;
+    if (paragraph_.inList()) {
+        if (int r = check(sink_.listReference(paragraph_.listReference, kNoOffset))) return r;
     }
     return kWordOk;
 }
 
 int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
-    if (!tableProps_.isRowEnd()) {
+    if (!paragraph_.table.isRowEnd()) {
         if (here >= textEnd_) {
             // The text ends here: close what is still open inside it.
-            while (!fieldIds_.empty()) {
-                uint32_t id = fieldIds_.back();
-                fieldIds_.pop_back();
+            while (!fieldStack_.ids.empty()) {
+                uint32_t id = fieldStack_.ids.back();
+                fieldStack_.ids.pop_back();
                 if (int r = check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset))) return r;
             }
-            openFields_.clear();
+            fieldStack_.open.clear();
             if (int r = flushBookmarks(UINT32_MAX, UINT32_MAX)) return r;
         } else if (int r = flushBookmarks(here, here)) {
             return r;
         }
         if (int r = check(sink_.paragraphEnd())) return r;
     }
-    paragraphOpen_ = false;
-    needRun_ = true;
+    paragraph_.open = false;
+    run_.needed = true;
     if (!tables_.empty()) {
         OpenTable &t = tables_.back();
-        if (tableProps_.isRowEnd()) {
+        if (paragraph_.table.isRowEnd()) {
             if (!t.awaitingRow) {
                 t.rowEnded = true;
-                t.rowLeft = tableProps_.rowLeft;
-                t.cellWidths = tableProps_.cellWidths;
+                t.rowLeft = paragraph_.table.rowLeft;
+                t.cellWidths = paragraph_.table.cellWidths;
             }
-        } else if ((mark == 7 && tableProps_.inTable) || tableProps_.innerCell) {
+        } else if ((mark == 7 && paragraph_.table.inTable) || paragraph_.table.innerCell) {
             t.cellEndPending = true;
         }
     }
@@ -654,7 +677,8 @@ int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
 
 int WordToDocs::arrangeTables() {
     int32_t depth = 0;
-    if (tableProps_.inTable) depth = tableProps_.hasDepth && tableProps_.depth > 0 ? tableProps_.depth : 1;
+    const ParagraphTableProps &props = paragraph_.table;
+    if (props.inTable) depth = props.hasDepth && props.depth > 0 ? props.depth : 1;
     depth = std::min(depth, kMaxTableDepth);
 
     if (!tables_.empty() && tables_.back().rowEnded) {
@@ -674,7 +698,7 @@ int WordToDocs::arrangeTables() {
         return kWordOk;
     }
     OpenTable &t = tables_.back();
-    if (!tableProps_.isRowEnd()) return settleCell(t);
+    if (!paragraph_.table.isRowEnd()) return settleCell(t);
     t.cellEndPending = false;
     return kWordOk;
 }
@@ -753,7 +777,7 @@ int WordToDocs::endAllTables() {
 // ----------------------------------------------------------------------- runs
 
 int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
-    WordRun &chpx = run_;
+    WordRun &chpx = run_.chpx;
     int found = characterRuns_->find(fc, chpx);
     if (found == kWordEndOfText) {
         // Text that no page lists keeps the default format to its piece's end.
@@ -763,18 +787,18 @@ int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
     } else if (found != kWordOk) {
         return found;
     }
-    runPiece_ = &piece;
-    needRun_ = false;
+    run_.piece = &piece;
+    run_.needed = false;
 
-    format_ = DocsCharFormat();
-    format_.fontSize = 10;
-    format_.fontName = defaultFont_;
-    pendingSymbol_.reset();
-    fontFromSymbol_ = false;
-    colourFromRgb_ = false;
-    specialFlag_ = objectFlag_ = oleObjectFlag_ = false;
+    run_.format = DocsCharFormat();
+    run_.format.fontSize = 10;
+    run_.format.fontName = defaultFont_;
+    run_.symbol.reset();
+    run_.fontFromSymbol = false;
+    run_.colourFromRgb = false;
+    run_.special = run_.object = run_.oleObject = false;
 
-    for (const WordStyle *style : styles_.chain(paragraph_.styleIndex)) {
+    for (const WordStyle *style : styles_.chain(paragraph_.props.styleIndex)) {
         if (int r = applyCharacterSprms(ByteView(style->characterSprms), 0, false)) return r;
     }
     // The run's character style first, then its other sprms.
@@ -788,8 +812,8 @@ int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
     if (int r = applyCharacterSprms(ByteView(chpx.sprms), 0, true)) return r;
     if (int r = applyCharacterSprms(pieces_.pieceSprms(piece), 0, false)) return r;
 
-    if (tableProps_.isRowEnd()) return kWordOk;
-    return check(sink_.charFormat(format_, kNoOffset));
+    if (paragraph_.table.isRowEnd()) return kWordOk;
+    return check(sink_.charFormat(run_.format, kNoOffset));
 }
 
 // ---------------------------------------------------------------------- sprms
@@ -807,27 +831,27 @@ int WordToDocs::applyParagraphSprms(ByteView sprms, int depth) {
 
 int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
     switch (s.code) {
-    case 0x260A: listReference_.level = s.u8(); break;
+    case 0x260A: paragraph_.listReference.level = s.u8(); break;
     case 0x460B: {
         int16_t ilfo = s.i16();
-        if (ilfo >= 1 && size_t(ilfo) <= lists_.overrides.size()) listReference_.listId = uint32_t(ilfo - 1);
-        else listReference_.listId = DocsListReference::kNoList;
+        if (ilfo >= 1 && size_t(ilfo) <= lists_.overrides.size()) paragraph_.listReference.listId = uint32_t(ilfo - 1);
+        else paragraph_.listReference.listId = DocsListReference::kNoList;
         break;
     }
     case 0x2403: {
         static const uint8_t kAlign[4] = {0, 3, 1, 2};
-        if (s.u8() < 4) paragraph_.alignment = kAlign[s.u8()];
+        if (s.u8() < 4) paragraph_.props.alignment = kAlign[s.u8()];
         break;
     }
     case 0x840F:
-    case 0x845E: paragraph_.leftIndent = pointsI16(s.i16()); break;
+    case 0x845E: paragraph_.props.leftIndent = pointsI16(s.i16()); break;
     case 0x840E:
-    case 0x845D: paragraph_.rightIndent = pointsI16(s.i16()); break;
+    case 0x845D: paragraph_.props.rightIndent = pointsI16(s.i16()); break;
     case 0x8411:
-    case 0x8460: paragraph_.firstLineIndent = pointsI16(s.i16()); break;
-    case 0xA413: paragraph_.spaceBefore = pointsU16(s.u16()); break;
-    case 0xA414: paragraph_.spaceAfter = pointsU16(s.u16()); break;
-    case 0x6412: paragraph_.lineSpacing = lineSpacingFromWord(s.i16(), s.operand.i16(2)); break;
+    case 0x8460: paragraph_.props.firstLineIndent = pointsI16(s.i16()); break;
+    case 0xA413: paragraph_.props.spaceBefore = pointsU16(s.u16()); break;
+    case 0xA414: paragraph_.props.spaceAfter = pointsU16(s.u16()); break;
+    case 0x6412: paragraph_.props.lineSpacing = lineSpacingFromWord(s.i16(), s.operand.i16(2)); break;
     case 0x6646: {
         // The paragraph's sprms go on in "Data": a u16 count and the sprms.
         if (depth > 0 || !streams_.data) break;
@@ -837,24 +861,24 @@ int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
             break;  // properties that cannot be read are left out
         return applyParagraphSprms(ByteView(more), depth + 1);
     }
-    case 0x2416: tableProps_.inTable = s.u8() != 0; break;
-    case 0x244B: tableProps_.innerCell = s.u8() != 0; break;
-    case 0x2417: tableProps_.rowEnd = s.u8() != 0; break;
-    case 0x244C: tableProps_.innerRowEnd = s.u8() != 0; break;
+    case 0x2416: paragraph_.table.inTable = s.u8() != 0; break;
+    case 0x244B: paragraph_.table.innerCell = s.u8() != 0; break;
+    case 0x2417: paragraph_.table.rowEnd = s.u8() != 0; break;
+    case 0x244C: paragraph_.table.innerRowEnd = s.u8() != 0; break;
     case 0x6649:
-        tableProps_.hasDepth = true;
-        tableProps_.depth = int32_t(s.u32());
+        paragraph_.table.hasDepth = true;
+        paragraph_.table.depth = int32_t(s.u32());
         break;
     case 0xD608: {
         // u16 size, u8 cell count, then count + 1 cell boundaries (twips).
         size_t cells = s.operand.u8(2);
         if (!s.operand.has(3, (cells + 1) * 2)) break;
-        tableProps_.hasRowDef = true;
-        tableProps_.rowLeft = pointsI16(s.operand.i16(3));
-        tableProps_.cellWidths.clear();
+        paragraph_.table.hasRowDef = true;
+        paragraph_.table.rowLeft = pointsI16(s.operand.i16(3));
+        paragraph_.table.cellWidths.clear();
         for (size_t i = 0; i < cells; ++i) {
             int32_t width = twipsToPoints(int32_t(s.operand.i16(3 + 2 * (i + 1))) - s.operand.i16(3 + 2 * i));
-            tableProps_.cellWidths.push_back(uint16_t(std::clamp(width, 1, 0xFFFF)));
+            paragraph_.table.cellWidths.push_back(uint16_t(std::clamp(width, 1, 0xFFFF)));
         }
         break;
     }
@@ -884,9 +908,9 @@ int WordToDocs::applyCharacterStyle(uint16_t istd, int depth) {
 int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
     auto toggle = [&](uint8_t flag) {
         uint8_t v = s.u8();
-        if (v == 0) format_.formatFlags &= uint8_t(~flag);
-        else if (v == 1) format_.formatFlags |= flag;
-        else if (v == 0x81) format_.formatFlags ^= flag;
+        if (v == 0) run_.format.formatFlags &= uint8_t(~flag);
+        else if (v == 1) run_.format.formatFlags |= flag;
+        else if (v == 0x81) run_.format.formatFlags ^= flag;
     };
     // A colour index past the table is ignored, as any property the reader
     // does not know.
@@ -901,37 +925,37 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
     case 0x2A53: toggle(DocsCharFormat::kDoubleStrike); break;
     case 0x2A3E: toggle(DocsCharFormat::kUnderline); break;
     case 0x2A48:
-        format_.formatFlags &= uint8_t(~(DocsCharFormat::kSuperscript | DocsCharFormat::kSubscript));
-        if (s.u8() == 1) format_.formatFlags |= DocsCharFormat::kSuperscript;
-        else if (s.u8() == 2) format_.formatFlags |= DocsCharFormat::kSubscript;
+        run_.format.formatFlags &= uint8_t(~(DocsCharFormat::kSuperscript | DocsCharFormat::kSubscript));
+        if (s.u8() == 1) run_.format.formatFlags |= DocsCharFormat::kSuperscript;
+        else if (s.u8() == 2) run_.format.formatFlags |= DocsCharFormat::kSubscript;
         break;
-    case 0x4A43: format_.fontSize = uint8_t(std::min(s.u16() / 2, 255)); break;
+    case 0x4A43: run_.format.fontSize = uint8_t(std::min(s.u16() / 2, 255)); break;
     case 0x4A4F:
-        if (!fontFromSymbol_ && s.u16() < fonts_.size()) format_.fontName = fonts_[s.u16()];
+        if (!run_.fontFromSymbol && s.u16() < fonts_.size()) run_.format.fontName = fonts_[s.u16()];
         break;
     case 0x6A09: {
         uint16_t font = s.operand.u16(0);
-        if (font < fonts_.size()) format_.fontName = fonts_[font];
-        fontFromSymbol_ = true;
-        pendingSymbol_ = char16_t(s.operand.u16(2));
+        if (font < fonts_.size()) run_.format.fontName = fonts_[font];
+        run_.fontFromSymbol = true;
+        run_.symbol = char16_t(s.operand.u16(2));
         break;
     }
     case 0x6870:
-        format_.textColor = DocsColor{s.operand.u8(0), s.operand.u8(1), s.operand.u8(2)};
-        colourFromRgb_ = true;
+        run_.format.textColor = DocsColor{s.operand.u8(0), s.operand.u8(1), s.operand.u8(2)};
+        run_.colourFromRgb = true;
         break;
     case 0x2A42:
-        if (!colourFromRgb_) return colour(s.u8(), format_.textColor);
+        if (!run_.colourFromRgb) return colour(s.u8(), run_.format.textColor);
         break;
-    case 0x2A0C: return colour(s.u8(), format_.highlightColor);
+    case 0x2A0C: return colour(s.u8(), run_.format.highlightColor);
     case 0x4A30: return applyCharacterStyle(s.u16(), depth);
     case 0x6A03:
-        pictureLocation_ = s.u32();
-        pictureLocationSet_ = true;
+        run_.pictureLocation = s.u32();
+        run_.pictureLocationSet = true;
         break;
-    case 0x0855: specialFlag_ = s.u8() == 1; break;
-    case 0x0856: objectFlag_ = s.u8() == 1; break;
-    case 0x080A: oleObjectFlag_ = s.u8() == 1; break;
+    case 0x0855: run_.special = s.u8() == 1; break;
+    case 0x0856: run_.object = s.u8() == 1; break;
+    case 0x080A: run_.oleObject = s.u8() == 1; break;
     default: break;
     }
     return kWordOk;
@@ -940,11 +964,12 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
 // ----------------------------------------------------------------- characters
 
 bool WordToDocs::inFieldCode() const {
-    return std::any_of(openFields_.begin(), openFields_.end(), [](const OpenField &f) { return !f.inResult; });
+    const std::vector<OpenField> &open = fieldStack_.open;
+    return std::any_of(open.begin(), open.end(), [](const OpenField &f) { return !f.inResult; });
 }
 
 int WordToDocs::character(uint32_t cp, char16_t c) {
-    if (tableProps_.isRowEnd()) return kWordOk;  // a row end mark carries no text
+    if (paragraph_.table.isRowEnd()) return kWordOk;  // a row end mark carries no text
     if (c == 19 || c == 20 || c == 21) {
         if (!inFieldCode()) {
             if (int r = flushBookmarks(cp + 1, cp)) return r;
@@ -952,18 +977,18 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
         return fieldMark(cp, c);
     }
     if (inFieldCode()) {
-        if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+        if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
         return kWordOk;
     }
     if (int r = flushBookmarks(cp + 1, cp)) return r;
-    if (pendingSymbol_) c = *pendingSymbol_;
+    if (run_.symbol) c = *run_.symbol;
 
     switch (c) {
     case 1: {
         // An embedded object's location names its storage, not a place in "Data".
-        if (!pictureLocationSet_ || oleObjectFlag_) return kWordOk;
+        if (!run_.pictureLocationSet || run_.oleObject) return kWordOk;
         std::optional<WordPicture> picture;
-        int found = findInlinePicture(streams_.data, pictureLocation_, picture);
+        int found = findInlinePicture(streams_.data, run_.pictureLocation, picture);
         return emitPicture(found, picture);
     }
     case 7:
@@ -984,8 +1009,8 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
     }
 
     uint8_t cls = specialClass(c);
-    if (specialFlag_) {
-        specialFlag_ = false;
+    if (run_.special) {
+        run_.special = false;
         return writeSpecial(c, cls, 1);
     }
     if (cls != DocsSpecialChar::kOther) return writeSpecial(c, cls, 0);
@@ -1010,55 +1035,55 @@ int WordToDocs::writeSpecial(char16_t c, uint8_t cls, uint8_t flag) {
 
 int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
     if (c == 19) {
-        if (openFields_.size() >= kMaxFieldDepth) {
-            ++ignoredFields_;
+        if (fieldStack_.open.size() >= kMaxFieldDepth) {
+            ++fieldStack_.ignored;
             return kWordOk;
         }
         bool nested = inFieldCode();
         if (nested) {
             // The field whose code this begins in gets its start record now.
-            OpenField &outer = openFields_.back();
+            OpenField &outer = fieldStack_.open.back();
             if (!outer.inResult && !outer.nestedInCode && !outer.started) {
                 if (int r = writeFieldStart(outer)) return r;
             }
-            if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+            if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
         }
         OpenField field;
         field.nestedInCode = nested;
         field.type = fields_.typeAt(cp);
-        openFields_.push_back(field);
+        fieldStack_.open.push_back(field);
         return kWordOk;
     }
-    if (ignoredFields_ > 0) {
-        if (c == 21) --ignoredFields_;
+    if (fieldStack_.ignored > 0) {
+        if (c == 21) --fieldStack_.ignored;
         return kWordOk;
     }
-    if (openFields_.empty()) return kWordBadFormat;
-    OpenField &field = openFields_.back();
+    if (fieldStack_.open.empty()) return kWordBadFormat;
+    OpenField &field = fieldStack_.open.back();
     if (c == 20) {
         if (field.inResult) return kWordBadFormat;
         field.inResult = true;
         if (field.nestedInCode) {
-            if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+            if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
             return kWordOk;
         }
         if (!field.started) return writeFieldStart(field);
-        fieldCode_.clear();
+        fieldStack_.code.clear();
         return kWordOk;
     }
     // 21: the field ends.
     if (field.nestedInCode) {
-        openFields_.pop_back();
-        if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+        fieldStack_.open.pop_back();
+        if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
         return kWordOk;
     }
     if (!field.started) {
         if (int r = writeFieldStart(field)) return r;
     }
-    openFields_.pop_back();
-    if (fieldIds_.empty()) return kWordOk;
-    uint32_t id = fieldIds_.back();
-    fieldIds_.pop_back();
+    fieldStack_.open.pop_back();
+    if (fieldStack_.ids.empty()) return kWordOk;
+    uint32_t id = fieldStack_.ids.back();
+    fieldStack_.ids.pop_back();
     return check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset));
 }
 
@@ -1067,38 +1092,40 @@ int WordToDocs::writeFieldStart(OpenField &field) {
     start.id = ids_.nextFieldId();
     if (field.type == kHyperlinkField) {
         start.kind = DocsFieldStart::kHyperlink;
-        start.text = hyperlinkTarget(fieldCode_);
+        start.text = hyperlinkTarget(fieldStack_.code);
     } else {
         start.kind = DocsFieldStart::kField;
         start.fieldType = field.type;
-        start.pictureLocation = pictureLocation_;
-        start.objectFlag = objectFlag_ ? 1 : 0;
-        start.oleObjectFlag = oleObjectFlag_ ? 1 : 0;
-        start.text = fieldCode_;
+        start.pictureLocation = run_.pictureLocation;
+        start.objectFlag = run_.object ? 1 : 0;
+        start.oleObjectFlag = run_.oleObject ? 1 : 0;
+        start.text = fieldStack_.code;
     }
     field.started = true;
-    fieldCode_.clear();
-    fieldIds_.push_back(start.id);
+    fieldStack_.code.clear();
+    fieldStack_.ids.push_back(start.id);
     return check(sink_.fieldStart(start, kNoOffset));
 }
 
 int WordToDocs::flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo) {
-    while (nextBookmarkStart_ < bookmarks_.count() && bookmarks_.startOf(nextBookmarkStart_) < startsBefore) {
-        size_t i = nextBookmarkStart_++;
+    const WordBookmarks &table = bookmarkTable_;
+    while (bookmarks_.nextStart < table.count() && table.startOf(bookmarks_.nextStart) < startsBefore) {
+        size_t i = bookmarks_.nextStart++;
         DocsFieldStart start;
         start.kind = DocsFieldStart::kBookmark;
         start.id = ids_.nextFieldId();
-        if (i < bookmarks_.names.size()) start.text = bookmarks_.names[i];
-        bookmarkIds_[i] = start.id;
+        if (i < bookmarkTable_.names.size()) start.text = bookmarkTable_.names[i];
+        bookmarks_.ids[i] = start.id;
         if (int r = check(sink_.fieldStart(start, kNoOffset))) return r;
     }
-    while (nextBookmarkEnd_ < bookmarks_.ends.count() && bookmarks_.ends.position(nextBookmarkEnd_) <= endsUpTo) {
-        size_t owner = bookmarkOfEnd_[nextBookmarkEnd_];
-        uint32_t endCp = bookmarks_.ends.position(nextBookmarkEnd_);
-        if (owner != SIZE_MAX && bookmarkIds_[owner] == 0 && bookmarks_.startOf(owner) <= endCp) break;  // start still due
-        ++nextBookmarkEnd_;
-        if (owner == SIZE_MAX || bookmarkIds_[owner] == 0) continue;  // an end without a start
-        uint32_t id = bookmarkIds_[owner];
+    while (bookmarks_.nextEnd < table.ends.count() && table.ends.position(bookmarks_.nextEnd) <= endsUpTo) {
+        size_t owner = bookmarks_.ownerOfEnd[bookmarks_.nextEnd];
+        uint32_t endCp = bookmarkTable_.ends.position(bookmarks_.nextEnd);
+        bool startStillDue = owner != SIZE_MAX && bookmarks_.ids[owner] == 0 && table.startOf(owner) <= endCp;
+        if (startStillDue) break;
+        ++bookmarks_.nextEnd;
+        if (owner == SIZE_MAX || bookmarks_.ids[owner] == 0) continue;  // an end without a start
+        uint32_t id = bookmarks_.ids[owner];
         if (int r = check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset))) return r;
     }
     return kWordOk;
