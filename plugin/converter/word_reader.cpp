@@ -24,15 +24,6 @@ constexpr size_t kMaxSkippedPieces = 1024;
 // Events of a Word document come from no Docs file.
 constexpr int64_t kNoOffset = -1;
 
-// Word's 16 colours by index 1 to 16.
-constexpr std::array<DocsColor, 17> kWordColours = {{
-    {0, 0, 0},       {0, 0, 0},       {0, 0, 255},     {0, 255, 255},   {0, 255, 0},     {255, 0, 255},
-    {255, 0, 0},     {255, 255, 0},   {255, 255, 255}, {0, 0, 128},     {0, 128, 128},   {0, 128, 0},
-    {128, 0, 128},   {128, 0, 0},     {128, 128, 0},   {128, 128, 128}, {192, 192, 192},
-}};
-
-int sprmGroup(uint16_t code) { return (code >> 10) & 7; }
-enum SprmGroup { kParagraphSprm = 1, kCharacterSprm = 2, kSectionSprm = 4, kTableSprm = 5 };
 
 uint16_t pointsU16(int32_t twips) { return uint16_t(std::clamp(twipsToPoints(twips), 0, 0xFFFF)); }
 int16_t pointsI16(int32_t twips) { return int16_t(std::clamp(twipsToPoints(twips), -32768, 32767)); }
@@ -537,28 +528,28 @@ int WordToDocs::endSection() {
 
 void WordToDocs::applySectionSprm(const Sprm &s) {
     switch (s.code) {
-    case 0x500B: section_.props.columns = uint8_t(std::min<uint32_t>(uint32_t(s.u16()) + 1, 255)); break;
-    case 0x900C: section_.props.columnSpacing = pointsU16(s.i16()); break;
-    case 0x3019: section_.props.lineBetween = s.u8() != 0; break;
-    case 0xB01F: section_.props.pageWidth = pointsU16(s.u16()); break;
-    case 0xB020: section_.props.pageHeight = pointsU16(s.u16()); break;
-    case 0xB021: section_.props.leftMargin = pointsU16(s.u16()); break;
-    case 0xB022: section_.props.rightMargin = pointsU16(s.u16()); break;
+    case sprm::kSCcolumns: section_.props.columns = uint8_t(std::min<uint32_t>(uint32_t(s.u16()) + 1, 255)); break;
+    case sprm::kSDxaColumns: section_.props.columnSpacing = pointsU16(s.i16()); break;
+    case sprm::kSLBetween: section_.props.lineBetween = s.u8() != 0; break;
+    case sprm::kSXaPage: section_.props.pageWidth = pointsU16(s.u16()); break;
+    case sprm::kSYaPage: section_.props.pageHeight = pointsU16(s.u16()); break;
+    case sprm::kSDxaLeft: section_.props.leftMargin = pointsU16(s.u16()); break;
+    case sprm::kSDxaRight: section_.props.rightMargin = pointsU16(s.u16()); break;
     // A negative top or bottom margin means "exactly"; its size is what counts.
-    case 0x9023: section_.props.topMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
-    case 0x9024: section_.props.bottomMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
-    case 0xB025: section_.props.gutter = pointsU16(s.u16()); break;
-    case 0x301D: section_.props.landscape = s.u8() == 2; break;
-    case 0xB017: section_.props.headerDistance = pointsU16(s.u16()); break;
-    case 0xB018: section_.props.footerDistance = pointsU16(s.u16()); break;
-    case 0x501C: section_.props.pageNumberStart = s.u16(); break;
-    case 0x301A: {
+    case sprm::kSDyaTop: section_.props.topMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
+    case sprm::kSDyaBottom: section_.props.bottomMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
+    case sprm::kSDzaGutter: section_.props.gutter = pointsU16(s.u16()); break;
+    case sprm::kSBOrientation: section_.props.landscape = s.u8() == 2; break;
+    case sprm::kSDyaHdrTop: section_.props.headerDistance = pointsU16(s.u16()); break;
+    case sprm::kSDyaHdrBottom: section_.props.footerDistance = pointsU16(s.u16()); break;
+    case sprm::kSPgnStart: section_.props.pageNumberStart = s.u16(); break;
+    case sprm::kSVjc: {
         static const uint8_t kAlign[4] = {0, 2, 3, 1};
         if (s.u8() < 4) section_.props.verticalAlign = kAlign[s.u8()];
         break;
     }
-    case 0x3009: section_.props.breakCode = s.u8(); break;
-    case 0x5026: section_.props.paperCode = s.u16(); break;
+    case sprm::kSBkc: section_.props.breakCode = s.u8(); break;
+    case sprm::kSDmPaperReq: section_.props.paperCode = s.u16(); break;
     default: break;
     }
 }
@@ -805,7 +796,7 @@ int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
     SprmIterator it{ByteView(chpx.sprms)};
     Sprm s;
     while (it.next(s)) {
-        if (s.code == 0x4A30) {
+        if (s.code == sprm::kCIstd) {
             if (int r = applyCharacterStyle(s.u16(), 0)) return r;
         }
     }
@@ -831,28 +822,28 @@ int WordToDocs::applyParagraphSprms(ByteView sprms, int depth) {
 
 int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
     switch (s.code) {
-    case 0x260A: paragraph_.listReference.level = s.u8(); break;
-    case 0x460B: {
+    case sprm::kPIlvl: paragraph_.listReference.level = s.u8(); break;
+    case sprm::kPIlfo: {
         int16_t ilfo = s.i16();
         if (ilfo >= 1 && size_t(ilfo) <= lists_.overrides.size()) paragraph_.listReference.listId = uint32_t(ilfo - 1);
         else paragraph_.listReference.listId = DocsListReference::kNoList;
         break;
     }
-    case 0x2403: {
+    case sprm::kPJc: {
         static const uint8_t kAlign[4] = {0, 3, 1, 2};
         if (s.u8() < 4) paragraph_.props.alignment = kAlign[s.u8()];
         break;
     }
-    case 0x840F:
-    case 0x845E: paragraph_.props.leftIndent = pointsI16(s.i16()); break;
-    case 0x840E:
-    case 0x845D: paragraph_.props.rightIndent = pointsI16(s.i16()); break;
-    case 0x8411:
-    case 0x8460: paragraph_.props.firstLineIndent = pointsI16(s.i16()); break;
-    case 0xA413: paragraph_.props.spaceBefore = pointsU16(s.u16()); break;
-    case 0xA414: paragraph_.props.spaceAfter = pointsU16(s.u16()); break;
-    case 0x6412: paragraph_.props.lineSpacing = lineSpacingFromWord(s.i16(), s.operand.i16(2)); break;
-    case 0x6646: {
+    case sprm::kPDxaLeft:
+    case sprm::kPDxaLeftNew: paragraph_.props.leftIndent = pointsI16(s.i16()); break;
+    case sprm::kPDxaRight:
+    case sprm::kPDxaRightNew: paragraph_.props.rightIndent = pointsI16(s.i16()); break;
+    case sprm::kPDxaLeft1:
+    case sprm::kPDxaLeft1New: paragraph_.props.firstLineIndent = pointsI16(s.i16()); break;
+    case sprm::kPDyaBefore: paragraph_.props.spaceBefore = pointsU16(s.u16()); break;
+    case sprm::kPDyaAfter: paragraph_.props.spaceAfter = pointsU16(s.u16()); break;
+    case sprm::kPDyaLine: paragraph_.props.lineSpacing = lineSpacingFromWord(s.i16(), s.operand.i16(2)); break;
+    case sprm::kPHugePapx: {
         // The paragraph's sprms go on in "Data": a u16 count and the sprms.
         if (depth > 0 || !streams_.data) break;
         uint16_t cb = 0;
@@ -861,15 +852,15 @@ int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
             break;  // properties that cannot be read are left out
         return applyParagraphSprms(ByteView(more), depth + 1);
     }
-    case 0x2416: paragraph_.table.inTable = s.u8() != 0; break;
-    case 0x244B: paragraph_.table.innerCell = s.u8() != 0; break;
-    case 0x2417: paragraph_.table.rowEnd = s.u8() != 0; break;
-    case 0x244C: paragraph_.table.innerRowEnd = s.u8() != 0; break;
-    case 0x6649:
+    case sprm::kPFInTable: paragraph_.table.inTable = s.u8() != 0; break;
+    case sprm::kPFInnerTableCell: paragraph_.table.innerCell = s.u8() != 0; break;
+    case sprm::kPFTtp: paragraph_.table.rowEnd = s.u8() != 0; break;
+    case sprm::kPFInnerTtp: paragraph_.table.innerRowEnd = s.u8() != 0; break;
+    case sprm::kPItap:
         paragraph_.table.hasDepth = true;
         paragraph_.table.depth = int32_t(s.u32());
         break;
-    case 0xD608: {
+    case sprm::kTDefTable: {
         // u16 size, u8 cell count, then count + 1 cell boundaries (twips).
         size_t cells = s.operand.u8(2);
         if (!s.operand.has(3, (cells + 1) * 2)) break;
@@ -891,7 +882,7 @@ int WordToDocs::applyCharacterSprms(ByteView sprms, int depth, bool skipStyle) {
     SprmIterator it(sprms);
     Sprm s;
     while (it.next(s)) {
-        if (sprmGroup(s.code) != kCharacterSprm || (skipStyle && s.code == 0x4A30)) continue;
+        if (sprmGroup(s.code) != kCharacterSprm || (skipStyle && s.code == sprm::kCIstd)) continue;
         if (int r = applyCharacterSprm(s, depth)) return r;
     }
     return kWordOk;
@@ -915,47 +906,50 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
     // A colour index past the table is ignored, as any property the reader
     // does not know.
     auto colour = [&](uint8_t index, DocsColor &target) -> int {
-        if (index != 0 && index <= 16) target = kWordColours[index];
+        if (index != 0 && index <= 16) {
+            const auto &c = kWordColours[size_t(index - 1)];
+            target = DocsColor{c[0], c[1], c[2]};
+        }
         return kWordOk;
     };
     switch (s.code) {
-    case 0x0835: toggle(DocsCharFormat::kBold); break;
-    case 0x0836: toggle(DocsCharFormat::kItalic); break;
-    case 0x0837: toggle(DocsCharFormat::kStrike); break;
-    case 0x2A53: toggle(DocsCharFormat::kDoubleStrike); break;
-    case 0x2A3E: toggle(DocsCharFormat::kUnderline); break;
-    case 0x2A48:
+    case sprm::kCFBold: toggle(DocsCharFormat::kBold); break;
+    case sprm::kCFItalic: toggle(DocsCharFormat::kItalic); break;
+    case sprm::kCFStrike: toggle(DocsCharFormat::kStrike); break;
+    case sprm::kCFDStrike: toggle(DocsCharFormat::kDoubleStrike); break;
+    case sprm::kCKul: toggle(DocsCharFormat::kUnderline); break;
+    case sprm::kCIss:
         run_.format.formatFlags &= uint8_t(~(DocsCharFormat::kSuperscript | DocsCharFormat::kSubscript));
         if (s.u8() == 1) run_.format.formatFlags |= DocsCharFormat::kSuperscript;
         else if (s.u8() == 2) run_.format.formatFlags |= DocsCharFormat::kSubscript;
         break;
-    case 0x4A43: run_.format.fontSize = uint8_t(std::min(s.u16() / 2, 255)); break;
-    case 0x4A4F:
+    case sprm::kCHps: run_.format.fontSize = uint8_t(std::min(s.u16() / 2, 255)); break;
+    case sprm::kCRgFtc0:
         if (!run_.fontFromSymbol && s.u16() < fonts_.size()) run_.format.fontName = fonts_[s.u16()];
         break;
-    case 0x6A09: {
+    case sprm::kCSymbol: {
         uint16_t font = s.operand.u16(0);
         if (font < fonts_.size()) run_.format.fontName = fonts_[font];
         run_.fontFromSymbol = true;
         run_.symbol = char16_t(s.operand.u16(2));
         break;
     }
-    case 0x6870:
+    case sprm::kCCv:
         run_.format.textColor = DocsColor{s.operand.u8(0), s.operand.u8(1), s.operand.u8(2)};
         run_.colourFromRgb = true;
         break;
-    case 0x2A42:
+    case sprm::kCIco:
         if (!run_.colourFromRgb) return colour(s.u8(), run_.format.textColor);
         break;
-    case 0x2A0C: return colour(s.u8(), run_.format.highlightColor);
-    case 0x4A30: return applyCharacterStyle(s.u16(), depth);
-    case 0x6A03:
+    case sprm::kCHighlight: return colour(s.u8(), run_.format.highlightColor);
+    case sprm::kCIstd: return applyCharacterStyle(s.u16(), depth);
+    case sprm::kCPicLocation:
         run_.pictureLocation = s.u32();
         run_.pictureLocationSet = true;
         break;
-    case 0x0855: run_.special = s.u8() == 1; break;
-    case 0x0856: run_.object = s.u8() == 1; break;
-    case 0x080A: run_.oleObject = s.u8() == 1; break;
+    case sprm::kCFSpec: run_.special = s.u8() == 1; break;
+    case sprm::kCFObj: run_.object = s.u8() == 1; break;
+    case sprm::kCFOle2: run_.oleObject = s.u8() == 1; break;
     default: break;
     }
     return kWordOk;

@@ -925,33 +925,34 @@ int WordWriter::writeTableStream() {
         bool countedWhole = true;  // false: lcb set separately
     };
     std::vector<Entry> entries;
-    entries.push_back({0, styles_.serialise()});
+    entries.push_back({kFibStyleSheetOrig, styles_.serialise()});
+    // Tables the writer leaves empty are given their place all the same.
     for (size_t pair : {2, 3, 4, 5}) entries.push_back({pair, {}});
-    entries.push_back({6, sections_.serialise(textEndCp)});
+    entries.push_back({kFibSectionTable, sections_.serialise(textEndCp)});
     entries.push_back({11, {}});
-    entries.push_back({12, chpxBins_.serialise()});
-    entries.push_back({13, papxBins_.serialise()});
+    entries.push_back({kFibCharBinTable, chpxBins_.serialise()});
+    entries.push_back({kFibParaBinTable, papxBins_.serialise()});
     entries.push_back({14, {}});
-    entries.push_back({15, fonts_.serialise()});
-    entries.push_back({16, fields_.serialise(textEndCp)});
+    entries.push_back({kFibFontTable, fonts_.serialise()});
+    entries.push_back({kFibMainFields, fields_.serialise(textEndCp)});
     for (size_t pair : {17, 18, 19}) entries.push_back({pair, {}});
-    entries.push_back({21, bookmarks_.serialiseNames()});
-    entries.push_back({22, bookmarks_.serialiseStarts(textEndCp)});
-    entries.push_back({23, bookmarks_.serialiseEnds(textEndCp)});
-    entries.push_back({24, {0xFF, 0x40}});
-    entries.push_back({30, defaultWindowState()});
-    entries.push_back({31, defaultDocumentProperties()});
-    entries.push_back({32, serialiseAssociatedStrings(docInfo_)});
-    entries.push_back({33, pieces_.serialise()});
+    entries.push_back({kFibBookmarkNames, bookmarks_.serialiseNames()});
+    entries.push_back({kFibBookmarkStarts, bookmarks_.serialiseStarts(textEndCp)});
+    entries.push_back({kFibBookmarkEnds, bookmarks_.serialiseEnds(textEndCp)});
+    entries.push_back({kFibCommands, {0xFF, 0x40}});
+    entries.push_back({kFibWindowState, defaultWindowState()});
+    entries.push_back({kFibDocProperties, defaultDocumentProperties()});
+    entries.push_back({kFibAssocStrings, serialiseAssociatedStrings(docInfo_)});
+    entries.push_back({kFibPieceTable, pieces_.serialise()});
     for (size_t pair : {40, 41, 42, 43, 46, 47, 48}) entries.push_back({pair, {}});
-    entries.push_back({51, serialiseRevisionAuthors()});
+    entries.push_back({kFibRevisionAuthors, serialiseRevisionAuthors()});
     for (size_t pair : {54, 55, 56, 57, 58, 59}) entries.push_back({pair, {}});
-    entries.push_back({73, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseLists(listsLcb), false});
-    entries.push_back({74, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseOverrides()});
+    entries.push_back({kFibListDefinitions, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseLists(listsLcb), false});
+    entries.push_back({kFibListOverrides, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseOverrides()});
     for (size_t pair : {75, 76}) entries.push_back({pair, {}});
-    entries.push_back({86, lvcBins.serialise()});
+    entries.push_back({kFibListBinTable, lvcBins.serialise()});
     entries.push_back({89, {}});
-    entries.push_back({91, lists_.serialiseNames()});
+    entries.push_back({kFibListNames, lists_.serialiseNames()});
 
     for (const Entry &e : entries) {
         if (e.pair >= WordFibWriter::kPairCount) continue;
@@ -962,7 +963,7 @@ int WordWriter::writeTableStream() {
         fib_.pairs[e.pair].fc = fc;
         fib_.pairs[e.pair].lcb = e.countedWhole ? uint32_t(e.bytes.size()) : (lists_.empty() ? 0 : listsLcb);
     }
-    fib_.pairs[1] = fib_.pairs[0];
+    fib_.pairs[kFibStyleSheet] = fib_.pairs[kFibStyleSheetOrig];
     return kWriterOk;
 }
 

@@ -74,7 +74,7 @@ void WordFixture::build(std::vector<uint8_t> &document, std::vector<uint8_t> &ta
     uint32_t ccp = uint32_t(text.size());
 
     document.assign(kTextAt, 0);
-    put16(document, 0, 0xA5EC);
+    put16(document, 0, conv::kWordIdent);
     put16(document, 2, 193);
     put16(document, 10, uint16_t(0x0200 | extraFlags));
     put16(document, 32, 14);
