@@ -1,6 +1,7 @@
 #include "docs_stream.h"
 
 #include "byte_order.h"
+#include "docs_layouts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -539,27 +540,19 @@ int32_t DocsStream::readDocInfo(DocsDocInfo &info) {
 int32_t DocsStream::writeSection(const DocsSection &s) {
     const DocsSection d;
     RecordBuilder b;
-    if (s.columns != d.columns) b.entryU8(1, s.columns);
-    if (s.columnSpacing != d.columnSpacing) b.entryU16(2, s.columnSpacing);
-    if (s.lineBetween) b.u8(3);
-    if (s.pageWidth != d.pageWidth) b.entryU16(4, s.pageWidth);
-    if (s.pageHeight != d.pageHeight) b.entryU16(5, s.pageHeight);
-    if (s.leftMargin != d.leftMargin) b.entryU16(6, s.leftMargin);
-    if (s.rightMargin != d.rightMargin) b.entryU16(7, s.rightMargin);
-    if (s.topMargin != d.topMargin) b.entryU16(8, s.topMargin);
-    if (s.bottomMargin != d.bottomMargin) b.entryU16(9, s.bottomMargin);
-    if (s.gutter != d.gutter) b.entryU16(10, s.gutter);
-    if (s.landscape) b.u8(11);
-    if (s.headerDistance != d.headerDistance) b.entryU16(12, s.headerDistance);
-    if (s.footerDistance != d.footerDistance) b.entryU16(13, s.footerDistance);
-    if (s.pageNumberStart != d.pageNumberStart) b.entryU16(14, s.pageNumberStart);
-    if (s.sectionFlag15) b.u8(15);
-    if (s.sectionValue16 != d.sectionValue16) b.entryU16(16, s.sectionValue16);
-    if (s.sectionValue17 != d.sectionValue17) b.entryU16(17, s.sectionValue17);
-    if (s.sectionKind != 0) b.u8(uint8_t(s.sectionKind <= 4 ? 18 + s.sectionKind : 18));
-    if (s.verticalAlign != 0) b.u8(uint8_t(s.verticalAlign <= 3 ? 23 + s.verticalAlign : 23));
-    if (s.breakCode != 0) b.entryU8(28, s.breakCode);
-    if (s.paperCode != d.paperCode) b.entryU16(29, s.paperCode);
+    for (const auto &f : kDocsSectionLayout) {
+        long long value = f.valueIn(s);
+        if (value == f.valueIn(d)) continue;
+        switch (f.kind) {
+        case DocsTaggedField<DocsSection>::kU8: b.entryU8(f.subId, uint8_t(value)); break;
+        case DocsTaggedField<DocsSection>::kU16: b.entryU16(f.subId, uint16_t(value)); break;
+        case DocsTaggedField<DocsSection>::kFlag: b.u8(f.subId); break;
+        case DocsTaggedField<DocsSection>::kCode:
+            // A value past the codes is written as the first.
+            b.u8(uint8_t(f.subId + (value < f.codes ? value : 0)));
+            break;
+        }
+    }
     uint8_t head[3] = {0, uint8_t(kDocsSectionStart), uint8_t(1 + b.size())};
     int32_t rc = writeBytes(head, sizeof head);
     return rc == kDocsOk ? writeBytes(b.data(), b.size()) : rc;
@@ -575,30 +568,19 @@ int32_t DocsStream::readSection(DocsSection &section) {
     while (c.left() > 0) {
         uint8_t id;
         c.u8(id);
-        bool ok = true;
-        switch (id) {
-        case 1: ok = c.u8(s.columns); break;
-        case 2: ok = c.u16(s.columnSpacing); break;
-        case 3: s.lineBetween = true; break;
-        case 4: ok = c.u16(s.pageWidth); break;
-        case 5: ok = c.u16(s.pageHeight); break;
-        case 6: ok = c.u16(s.leftMargin); break;
-        case 7: ok = c.u16(s.rightMargin); break;
-        case 8: ok = c.u16(s.topMargin); break;
-        case 9: ok = c.u16(s.bottomMargin); break;
-        case 10: ok = c.u16(s.gutter); break;
-        case 11: s.landscape = true; break;
-        case 12: ok = c.u16(s.headerDistance); break;
-        case 13: ok = c.u16(s.footerDistance); break;
-        case 14: ok = c.u16(s.pageNumberStart); break;
-        case 15: s.sectionFlag15 = true; break;
-        case 16: ok = c.u16(s.sectionValue16); break;
-        case 17: ok = c.u16(s.sectionValue17); break;
-        case 18: case 19: case 20: case 21: case 22: s.sectionKind = uint8_t(id - 18); break;
-        case 23: case 24: case 25: case 26: s.verticalAlign = uint8_t(id - 23); break;
-        case 28: ok = c.u8(s.breakCode); break;
-        case 29: ok = c.u16(s.paperCode); break;
-        default: ok = false; break;
+        const DocsTaggedField<DocsSection> *field = nullptr;
+        for (const auto &f : kDocsSectionLayout) {
+            uint8_t last = f.kind == DocsTaggedField<DocsSection>::kCode ? uint8_t(f.subId + f.codes - 1) : f.subId;
+            if (id >= f.subId && id <= last) field = &f;
+        }
+        bool ok = field != nullptr;
+        if (ok) {
+            switch (field->kind) {
+            case DocsTaggedField<DocsSection>::kU8: ok = c.u8(s.*(field->byteField)); break;
+            case DocsTaggedField<DocsSection>::kU16: ok = c.u16(s.*(field->wordField)); break;
+            case DocsTaggedField<DocsSection>::kFlag: s.*(field->flagField) = true; break;
+            case DocsTaggedField<DocsSection>::kCode: s.*(field->byteField) = uint8_t(id - field->subId); break;
+            }
         }
         if (!ok) return fail(start, kDocsMalformedRecord);
     }

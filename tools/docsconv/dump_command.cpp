@@ -9,6 +9,7 @@
 #include "text_output.h"
 
 #include "byte_stream.h"
+#include "docs_layouts.h"
 #include "docs_model.h"
 #include "docs_stream.h"
 
@@ -101,27 +102,7 @@ bool describeSection(DocsStream &s, Fields &f) {
     conv::DocsSection v;
     if (s.readSection(v) != conv::kDocsOk) return false;
     const conv::DocsSection d;
-    addIfChanged(f, "columns", v.columns, d.columns);
-    addIfChanged(f, "columnSpacing", v.columnSpacing, d.columnSpacing);
-    addIfChanged(f, "lineBetween", v.lineBetween, d.lineBetween);
-    addIfChanged(f, "pageWidth", v.pageWidth, d.pageWidth);
-    addIfChanged(f, "pageHeight", v.pageHeight, d.pageHeight);
-    addIfChanged(f, "leftMargin", v.leftMargin, d.leftMargin);
-    addIfChanged(f, "rightMargin", v.rightMargin, d.rightMargin);
-    addIfChanged(f, "topMargin", v.topMargin, d.topMargin);
-    addIfChanged(f, "bottomMargin", v.bottomMargin, d.bottomMargin);
-    addIfChanged(f, "gutter", v.gutter, d.gutter);
-    addIfChanged(f, "landscape", v.landscape, d.landscape);
-    addIfChanged(f, "headerDistance", v.headerDistance, d.headerDistance);
-    addIfChanged(f, "footerDistance", v.footerDistance, d.footerDistance);
-    addIfChanged(f, "pageNumberStart", v.pageNumberStart, d.pageNumberStart);
-    addIfChanged(f, "sectionFlag15", v.sectionFlag15, d.sectionFlag15);
-    addIfChanged(f, "sectionValue16", v.sectionValue16, d.sectionValue16);
-    addIfChanged(f, "sectionValue17", v.sectionValue17, d.sectionValue17);
-    addIfChanged(f, "sectionKind", v.sectionKind, d.sectionKind);
-    addIfChanged(f, "verticalAlign", v.verticalAlign, d.verticalAlign);
-    addIfChanged(f, "breakCode", v.breakCode, d.breakCode);
-    addIfChanged(f, "paperCode", v.paperCode, d.paperCode);
+    for (const auto &field : conv::kDocsSectionLayout) addIfChanged(f, field.name, field.valueIn(v), field.valueIn(d));
     return true;
 }
 
