@@ -120,7 +120,6 @@ int WordWriter::convert(ByteStream &source) {
         if (source.tell() != 0) return kWriterBadInput;
         DocsReader reader;
         int32_t rc = reader.run(source, *this);
-        reader_ = nullptr;
         if (failure_ != kWriterOk) return failure_;
         switch (rc) {
         case DocsReader::kOk: break;
@@ -858,11 +857,6 @@ int32_t WordWriter::picture(const DocsPicture &picture, PictureData &data, int64
 }
 
 // --- finishing -----------------------------------------------------------
-
-int32_t WordWriter::begin(DocsReader &reader) {
-    reader_ = &reader;
-    return 0;
-}
 
 int32_t WordWriter::docInfo(const DocsDocInfo &info, int64_t) {
     docInfo_ = info;

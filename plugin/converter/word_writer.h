@@ -32,7 +32,6 @@ public:
     // A WordWriterResult; what was written before a failure stays.
     int convert(ByteStream &source);
 
-    int32_t begin(DocsReader &reader) override;
     int32_t docInfo(const DocsDocInfo &info, int64_t offset) override;
     int32_t sectionProps(const DocsSection &section, int64_t offset) override;
     int32_t sectionEnd() override;
@@ -56,9 +55,11 @@ public:
     int32_t lineBreak() override;
     int32_t columnBreak() override;
     int32_t otherRecord(uint16_t type, int64_t offset) override;
-    bool breakHasPlace() const;
 
 private:
+    // Whether a page or column break where the reader stands has a place in
+    // Word: in a paragraph, or between the paragraphs of a section.
+    bool breakHasPlace() const;
     // The value a sink operation returns to stop the reader; the reason is
     // kept in failure_.
     static constexpr int32_t kStop = 0x7FFF;
@@ -136,7 +137,6 @@ private:
     DocumentStream *document_ = nullptr;
     DocumentStream *table_ = nullptr;
     DocumentStream *data_ = nullptr;
-    DocsReader *reader_ = nullptr;
     int failure_ = kWriterOk;
     bool finishing_ = false;
 

@@ -30,12 +30,6 @@ inline std::string ascii(const std::u16string &s) {
 class RecordingSink : public conv::ContentSink {
 public:
     std::vector<std::string> events;
-    conv::DocsReader *reader = nullptr;
-
-    int32_t begin(conv::DocsReader &r) override {
-        reader = &r;
-        return 0;
-    }
     int32_t header(const conv::DocsHeader &h) override { return log("header " + std::to_string(h.headerLength)); }
     int32_t docInfo(const conv::DocsDocInfo &i, int64_t) override { return log("docInfo " + ascii(i.string(1))); }
     int32_t pageSetup(const conv::DocsPageSetup &p, int64_t) override {
