@@ -18,6 +18,7 @@ struct DocsTaggedField {
     enum Kind : uint8_t {
         kU8,    // sub-id, u8
         kU16,   // sub-id, u16
+        kI16,   // sub-id, u16 read as signed
         kFlag,  // the sub-id alone sets it
         kCode,  // sub-ids subId .. subId + codes - 1 stand for values 0 ..
     };
@@ -28,11 +29,32 @@ struct DocsTaggedField {
     uint16_t Record::*wordField = nullptr;  // kU16
     bool Record::*flagField = nullptr;      // kFlag
     uint8_t codes = 0;                      // kCode
+    int16_t Record::*signedField = nullptr; // kI16
+    // Written even at its default (when present).
+    bool always = false;
+    // Whether the record carries the field at all (none: always).
+    bool (*present)(const Record &) = nullptr;
+    // A flag that reading the field clears.
+    bool Record::*clearedByRead = nullptr;
+
+    bool isIn(const Record &r) const { return present == nullptr || present(r); }
+    // Whether a writer writes the field of r (d holds the defaults).
+    bool isWritten(const Record &r, const Record &d) const {
+        return isIn(r) && (always || valueIn(r) != valueIn(d));
+    }
+    // Whether a dump shows it: a field always written when it is there,
+    // any other when it differs from its default.
+    bool isShown(const Record &r, const Record &d) const {
+        return always ? isIn(r) : valueIn(r) != valueIn(d);
+    }
+    // The last sub-id that stands for this field.
+    uint8_t lastSubId() const { return kind == kCode ? uint8_t(subId + codes - 1) : subId; }
 
     // The field's value in a record, widened.
     long long valueIn(const Record &r) const {
         switch (kind) {
         case kU16: return r.*wordField;
+        case kI16: return r.*signedField;
         case kFlag: return r.*flagField ? 1 : 0;
         default: return r.*byteField;
         }
@@ -42,6 +64,12 @@ struct DocsTaggedField {
 template <class Record>
 constexpr DocsTaggedField<Record> taggedU8(uint8_t subId, const char *name, uint8_t Record::*field) {
     return {subId, DocsTaggedField<Record>::kU8, name, field, nullptr, nullptr, 0};
+}
+template <class Record>
+constexpr DocsTaggedField<Record> taggedI16(uint8_t subId, const char *name, int16_t Record::*field) {
+    DocsTaggedField<Record> f{subId, DocsTaggedField<Record>::kI16, name};
+    f.signedField = field;
+    return f;
 }
 template <class Record>
 constexpr DocsTaggedField<Record> taggedU16(uint8_t subId, const char *name, uint16_t Record::*field) {
@@ -80,5 +108,32 @@ inline constexpr std::array<DocsTaggedField<DocsSection>, 21> kDocsSectionLayout
     taggedU8(28, "breakCode", &DocsSection::breakCode),
     taggedU16(29, "paperCode", &DocsSection::paperCode),
 }};
+
+// Paragraph (record 14): sub-id 1 resets the properties read so far. The
+// alignment is always written; the record carries either the old byte 12
+// or the line spacing.
+inline constexpr std::array<DocsTaggedField<DocsParagraph>, 10> kDocsParagraphLayout = [] {
+    using F = DocsTaggedField<DocsParagraph>;
+    F alignment = taggedCode(3, 4, "alignment", &DocsParagraph::alignment);
+    alignment.always = true;
+    F byte12 = taggedU8(12, "paragraphByte12", &DocsParagraph::paragraphByte12);
+    byte12.always = true;
+    byte12.present = [](const DocsParagraph &p) { return !p.useLineSpacing; };
+    byte12.clearedByRead = &DocsParagraph::useLineSpacing;
+    F lineSpacing = taggedI16(14, "lineSpacing", &DocsParagraph::lineSpacing);
+    lineSpacing.present = [](const DocsParagraph &p) { return p.useLineSpacing; };
+    return std::array<F, 10>{{
+        taggedU8(2, "paragraphByte2", &DocsParagraph::paragraphByte2),
+        alignment,
+        taggedI16(7, "firstLineIndent", &DocsParagraph::firstLineIndent),
+        taggedI16(8, "leftIndent", &DocsParagraph::leftIndent),
+        taggedI16(9, "rightIndent", &DocsParagraph::rightIndent),
+        taggedU16(10, "spaceBefore", &DocsParagraph::spaceBefore),
+        taggedU16(11, "spaceAfter", &DocsParagraph::spaceAfter),
+        byte12,
+        lineSpacing,
+        taggedU16(15, "styleIndex", &DocsParagraph::styleIndex),
+    }};
+}();
 
 }  // namespace conv

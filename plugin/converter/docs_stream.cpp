@@ -537,22 +537,53 @@ int32_t DocsStream::readDocInfo(DocsDocInfo &info) {
 
 // --- section --------------------------------------------------------------
 
-int32_t DocsStream::writeSection(const DocsSection &s) {
-    const DocsSection d;
-    RecordBuilder b;
-    for (const auto &f : kDocsSectionLayout) {
-        long long value = f.valueIn(s);
-        if (value == f.valueIn(d)) continue;
+namespace {
+
+// The body of a tagged record from its layout.
+template <class Record, size_t N>
+void buildTagged(const std::array<DocsTaggedField<Record>, N> &layout, const Record &r, RecordBuilder &b) {
+    const Record d;
+    for (const auto &f : layout) {
+        if (!f.isWritten(r, d)) continue;
+        long long value = f.valueIn(r);
         switch (f.kind) {
-        case DocsTaggedField<DocsSection>::kU8: b.entryU8(f.subId, uint8_t(value)); break;
-        case DocsTaggedField<DocsSection>::kU16: b.entryU16(f.subId, uint16_t(value)); break;
-        case DocsTaggedField<DocsSection>::kFlag: b.u8(f.subId); break;
-        case DocsTaggedField<DocsSection>::kCode:
+        case DocsTaggedField<Record>::kU8: b.entryU8(f.subId, uint8_t(value)); break;
+        case DocsTaggedField<Record>::kU16:
+        case DocsTaggedField<Record>::kI16: b.entryU16(f.subId, uint16_t(value)); break;
+        case DocsTaggedField<Record>::kFlag: b.u8(f.subId); break;
+        case DocsTaggedField<Record>::kCode:
             // A value past the codes is written as the first.
             b.u8(uint8_t(f.subId + (value < f.codes ? value : 0)));
             break;
         }
     }
+}
+
+// Reads the entry of sub-id id into r; false for a sub-id the layout does
+// not know or a value cut short.
+template <class Record, size_t N>
+bool readTaggedEntry(const std::array<DocsTaggedField<Record>, N> &layout, uint8_t id, BodyCursor &c, Record &r) {
+    for (const auto &f : layout) {
+        if (id < f.subId || id > f.lastSubId()) continue;
+        bool ok = true;
+        switch (f.kind) {
+        case DocsTaggedField<Record>::kU8: ok = c.u8(r.*(f.byteField)); break;
+        case DocsTaggedField<Record>::kU16: ok = c.u16(r.*(f.wordField)); break;
+        case DocsTaggedField<Record>::kI16: ok = c.i16(r.*(f.signedField)); break;
+        case DocsTaggedField<Record>::kFlag: r.*(f.flagField) = true; break;
+        case DocsTaggedField<Record>::kCode: r.*(f.byteField) = uint8_t(id - f.subId); break;
+        }
+        if (f.clearedByRead != nullptr) r.*(f.clearedByRead) = false;
+        return ok;
+    }
+    return false;
+}
+
+}  // namespace
+
+int32_t DocsStream::writeSection(const DocsSection &s) {
+    RecordBuilder b;
+    buildTagged(kDocsSectionLayout, s, b);
     uint8_t head[3] = {0, uint8_t(kDocsSectionStart), uint8_t(1 + b.size())};
     int32_t rc = writeBytes(head, sizeof head);
     return rc == kDocsOk ? writeBytes(b.data(), b.size()) : rc;
@@ -568,21 +599,7 @@ int32_t DocsStream::readSection(DocsSection &section) {
     while (c.left() > 0) {
         uint8_t id;
         c.u8(id);
-        const DocsTaggedField<DocsSection> *field = nullptr;
-        for (const auto &f : kDocsSectionLayout) {
-            uint8_t last = f.kind == DocsTaggedField<DocsSection>::kCode ? uint8_t(f.subId + f.codes - 1) : f.subId;
-            if (id >= f.subId && id <= last) field = &f;
-        }
-        bool ok = field != nullptr;
-        if (ok) {
-            switch (field->kind) {
-            case DocsTaggedField<DocsSection>::kU8: ok = c.u8(s.*(field->byteField)); break;
-            case DocsTaggedField<DocsSection>::kU16: ok = c.u16(s.*(field->wordField)); break;
-            case DocsTaggedField<DocsSection>::kFlag: s.*(field->flagField) = true; break;
-            case DocsTaggedField<DocsSection>::kCode: s.*(field->byteField) = uint8_t(id - field->subId); break;
-            }
-        }
-        if (!ok) return fail(start, kDocsMalformedRecord);
+        if (!readTaggedEntry(kDocsSectionLayout, id, c, s)) return fail(start, kDocsMalformedRecord);
     }
     s.pageWidth = std::max(s.pageWidth, DocsSection::kMinPageSize);
     s.pageHeight = std::max(s.pageHeight, DocsSection::kMinPageSize);
@@ -594,16 +611,7 @@ int32_t DocsStream::readSection(DocsSection &section) {
 
 int32_t DocsStream::writeParagraph(const DocsParagraph &p) {
     RecordBuilder b;
-    if (p.paragraphByte2 != 0) b.entryU8(2, p.paragraphByte2);
-    b.u8(uint8_t(3 + (p.alignment <= 3 ? p.alignment : 0)));
-    if (p.firstLineIndent != 0) b.entryU16(7, uint16_t(p.firstLineIndent));
-    if (p.leftIndent != 0) b.entryU16(8, uint16_t(p.leftIndent));
-    if (p.rightIndent != 0) b.entryU16(9, uint16_t(p.rightIndent));
-    if (p.spaceBefore != 0) b.entryU16(10, p.spaceBefore);
-    if (p.spaceAfter != 0) b.entryU16(11, p.spaceAfter);
-    if (!p.useLineSpacing) b.entryU8(12, p.paragraphByte12);
-    else if (p.lineSpacing != DocsParagraph::kSingleSpacing) b.entryU16(14, uint16_t(p.lineSpacing));
-    if (p.styleIndex != 0) b.entryU16(15, p.styleIndex);
+    buildTagged(kDocsParagraphLayout, p, b);
     uint8_t head[3] = {0, uint8_t(kDocsParagraphStart), uint8_t(1 + b.size())};
     int32_t rc = writeBytes(head, sizeof head);
     return rc == kDocsOk ? writeBytes(b.data(), b.size()) : rc;
@@ -619,25 +627,11 @@ int32_t DocsStream::readParagraph(DocsParagraph &paragraph) {
     while (c.left() > 0) {
         uint8_t id;
         c.u8(id);
-        bool ok = true;
-        switch (id) {
-        case 1: p = DocsParagraph(); break;
-        case 2: ok = c.u8(p.paragraphByte2); break;
-        case 3: case 4: case 5: case 6: p.alignment = uint8_t(id - 3); break;
-        case 7: ok = c.i16(p.firstLineIndent); break;
-        case 8: ok = c.i16(p.leftIndent); break;
-        case 9: ok = c.i16(p.rightIndent); break;
-        case 10: ok = c.u16(p.spaceBefore); break;
-        case 11: ok = c.u16(p.spaceAfter); break;
-        case 12:
-            ok = c.u8(p.paragraphByte12);
-            p.useLineSpacing = false;
-            break;
-        case 14: ok = c.i16(p.lineSpacing); break;
-        case 15: ok = c.u16(p.styleIndex); break;
-        default: ok = false; break;
+        if (id == 1) {
+            p = DocsParagraph();
+            continue;
         }
-        if (!ok) return fail(start, kDocsMalformedRecord);
+        if (!readTaggedEntry(kDocsParagraphLayout, id, c, p)) return fail(start, kDocsMalformedRecord);
     }
     if (!DocsParagraph::isValidLineSpacing(p.lineSpacing)) p.lineSpacing = DocsParagraph::kSingleSpacing;
     p.fileOffset = start;

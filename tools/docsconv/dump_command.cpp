@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstring>
 
 namespace docsconv {
 
@@ -44,11 +45,6 @@ public:
 private:
     std::string line_;
 };
-
-template <typename T>
-void addIfChanged(Fields &f, const char *name, T value, T defaultValue) {
-    if (value != defaultValue) f.add(name, static_cast<long long>(value));
-}
 
 bool describeText(DocsStream &s, Fields &f) {
     std::u16string text;
@@ -98,28 +94,30 @@ bool describeFieldStart(DocsStream &s, Fields &f) {
     return true;
 }
 
+// The fields of a tagged record its dump shows, in layout order.
+template <class Record, size_t N>
+void addTagged(Fields &f, const std::array<conv::DocsTaggedField<Record>, N> &layout, const Record &v,
+               const char *skip = nullptr) {
+    const Record d;
+    for (const auto &field : layout) {
+        if (skip != nullptr && std::strcmp(field.name, skip) == 0) continue;
+        if (field.isShown(v, d)) f.add(field.name, field.valueIn(v));
+    }
+}
+
 bool describeSection(DocsStream &s, Fields &f) {
     conv::DocsSection v;
     if (s.readSection(v) != conv::kDocsOk) return false;
-    const conv::DocsSection d;
-    for (const auto &field : conv::kDocsSectionLayout) addIfChanged(f, field.name, field.valueIn(v), field.valueIn(d));
+    addTagged(f, conv::kDocsSectionLayout, v);
     return true;
 }
 
 bool describeParagraph(DocsStream &s, Fields &f) {
     conv::DocsParagraph v;
     if (s.readParagraph(v) != conv::kDocsOk) return false;
-    const conv::DocsParagraph d;
+    // The alignment leads the line.
     f.add("alignment", v.alignment);
-    addIfChanged(f, "paragraphByte2", v.paragraphByte2, d.paragraphByte2);
-    addIfChanged(f, "firstLineIndent", v.firstLineIndent, d.firstLineIndent);
-    addIfChanged(f, "leftIndent", v.leftIndent, d.leftIndent);
-    addIfChanged(f, "rightIndent", v.rightIndent, d.rightIndent);
-    addIfChanged(f, "spaceBefore", v.spaceBefore, d.spaceBefore);
-    addIfChanged(f, "spaceAfter", v.spaceAfter, d.spaceAfter);
-    if (!v.useLineSpacing) f.add("paragraphByte12", v.paragraphByte12);
-    addIfChanged(f, "lineSpacing", v.lineSpacing, d.lineSpacing);
-    addIfChanged(f, "styleIndex", v.styleIndex, d.styleIndex);
+    addTagged(f, conv::kDocsParagraphLayout, v, "alignment");
     return true;
 }
 
