@@ -293,6 +293,20 @@ private:
 
 }  // namespace
 
+std::vector<std::string> wordEvents(const WordFixture &fixture) {
+    std::vector<uint8_t> document, table;
+    fixture.build(document, table);
+    conv::MemoryWordSource documentSource(document), tableSource(table);
+    conv::WordStreams streams;
+    streams.wordDocument = &documentSource;
+    streams.table1 = &tableSource;
+    RecordingSink sink(false);
+    conv::DocsIdSource ids;
+    int result = conv::parseWordStreams(streams, sink, ids);
+    if (result != conv::kWordOk) sink.events.push_back("result:" + std::to_string(result));
+    return sink.events;
+}
+
 std::vector<std::string> docsEvents(const std::vector<uint8_t> &docs, bool withFormats) {
     conv::MemoryStream in(docs);
     RecordingSink sink(withFormats);

@@ -106,6 +106,20 @@ TEST(WordReader, APageBreakMovesInFrontOfItsParagraph) {
     EXPECT_EQ(body(c), (Events{"14", "t:one", "9", "12", "14", "t:twothree", "9"}));
 }
 
+TEST(WordReader, TheReaderGivesABreakWhereItStandsAndTheDocsWriterMovesIt) {
+    EXPECT_EQ(wordEvents(single("ab\x0C" "cd\r")), (Events{"13", "14", "t:ab", "10", "t:cd", "9", "8", "27"}));
+}
+
+TEST(WordReader, EachConversionHandsOutItsOwnIds) {
+    std::string code = " HYPERLINK \"page.htm\" ";
+    WordFixture f = single("\x13" + code + "\x14link\x15\r");
+    uint32_t sep = uint32_t(1 + code.size()), end = sep + 5;
+    f.fields = {{0, 19, 88}, {sep, 20, 0}, {end, 21, 0}};
+    Converted first = convertFixture(f), second = convertFixture(f);
+    ASSERT_EQ(first.result, 0);
+    EXPECT_EQ(first.docs, second.docs);
+}
+
 TEST(WordReader, ABreakAfterTooMuchOfItsParagraphSplitsIt) {
     std::string longText(70000, 'x');
     Converted c = convertFixture(single(longText + "\x0C" "y\r"));
