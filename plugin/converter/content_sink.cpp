@@ -13,10 +13,11 @@ int32_t ContentSink::paragraphProps(const DocsParagraph &, int64_t) { return 0; 
 int32_t ContentSink::paragraphEnd() { return 0; }
 int32_t ContentSink::text(const char16_t *, size_t) { return 0; }
 int32_t ContentSink::charFormat(const DocsCharFormat &, int64_t) { return 0; }
-int32_t ContentSink::picture(const DocsPicture &, int64_t) { return 0; }
+int32_t ContentSink::specialChar(const DocsSpecialChar &, int64_t) { return 0; }
+int32_t ContentSink::picture(const DocsPicture &, PictureData &, int64_t) { return 0; }
 int32_t ContentSink::tableStart(const DocsTable &, int64_t) { return 0; }
 int32_t ContentSink::rowStart(const DocsRow &, int64_t) { return 0; }
-int32_t ContentSink::rowEnd() { return 0; }
+int32_t ContentSink::rowEnd(const DocsRowEnd &) { return 0; }
 int32_t ContentSink::cellStart(const DocsCell &, int64_t) { return 0; }
 int32_t ContentSink::cellEnd() { return 0; }
 int32_t ContentSink::tableEnd() { return 0; }

@@ -1,9 +1,10 @@
-// ContentSink: the consumer of a Docs document. DocsReader walks a Docs
-// stream and calls one operation per event, in document order; a writer of
-// another format implements the operations it needs (each does nothing by
+// ContentSink: the consumer of a document's content as events, in document
+// order. DocsReader calls it for a Docs stream and the Word reader for a Word
+// document; DocsWriter, the Word writer and docsconv's text and dump are
+// sinks. A sink implements the operations it needs (each does nothing by
 // default). Every operation returns 0 to go on; any other value stops the
-// reader and becomes its result. Operations that take a record also get the
-// file offset at which that record began.
+// producer and becomes its result. Operations that take a record also get the
+// file offset at which that record began (-1 when it comes from no Docs file).
 #pragma once
 
 #include "docs_model.h"
@@ -14,6 +15,17 @@
 namespace conv {
 
 class DocsReader;
+
+// The bytes that follow a picture record.
+class PictureData {
+public:
+    // Copies up to count of the next bytes into buffer and returns how many
+    // came: fewer only at the end of the data or when it cannot be read.
+    virtual size_t read(void *buffer, size_t count) = 0;
+
+protected:
+    ~PictureData() = default;
+};
 
 class ContentSink {
 public:
@@ -34,12 +46,15 @@ public:
     virtual int32_t text(const char16_t *chars, size_t count);
     // The whole character format after a record 2, 3, 4 or 5.
     virtual int32_t charFormat(const DocsCharFormat &format, int64_t offset);
-    // The reader's stream stands at the start of the picture data; wherever
-    // the sink leaves it, reading goes on after the data.
-    virtual int32_t picture(const DocsPicture &picture, int64_t offset);
+    // A special character (record 7) within a paragraph.
+    virtual int32_t specialChar(const DocsSpecialChar &special, int64_t offset);
+    // The picture's dataSize bytes are in data, to be taken or left; after
+    // the event the producer goes on behind them.
+    virtual int32_t picture(const DocsPicture &picture, PictureData &data, int64_t offset);
     virtual int32_t tableStart(const DocsTable &table, int64_t offset);
     virtual int32_t rowStart(const DocsRow &row, int64_t offset);
-    virtual int32_t rowEnd();
+    // What the row's records say that a writer learns only at its end.
+    virtual int32_t rowEnd(const DocsRowEnd &end);
     virtual int32_t cellStart(const DocsCell &cell, int64_t offset);
     virtual int32_t cellEnd();
     virtual int32_t tableEnd();

@@ -254,6 +254,14 @@ struct DocsRow {
     bool operator==(const DocsRow &) const = default;
 };
 
+// What a row's start and cell records say about its measures, as a writer
+// that fills them in learns them at the row's end.
+struct DocsRowEnd {
+    uint16_t leftOffset = 0;            // points
+    std::vector<uint16_t> cellWidths;   // points, by cell
+    bool operator==(const DocsRowEnd &) const = default;
+};
+
 // Cell start (record 31).
 struct DocsCell {
     static constexpr uint16_t kOmittedWidth = 1600;

@@ -1,5 +1,6 @@
 #include "docs_reader.h"
 
+#include <algorithm>
 #include <new>
 
 namespace conv {
@@ -50,6 +51,13 @@ int32_t DocsReader::skip() {
 
 int32_t DocsReader::otherRecord(int type) {
     int64_t start = stream_->tell();
+    switch (type) {
+    case kDocsPageBreak:
+    case kDocsColumnBreak:
+    case kDocsLineBreak: return breakRecord(type);
+    case kDocsSpecialChar: return specialChar();
+    default: break;
+    }
     int32_t rc = sink_->otherRecord(uint16_t(type), start);
     if (rc != kOk) return rc;
     if (stream_->seekTo(start) != kDocsOk) return kDamaged;
@@ -107,14 +115,6 @@ int32_t DocsReader::section() {
         case kDocsTableStart:
             rc = table(1);
             break;
-        case kDocsPageBreak:
-            rc = skip();
-            if (rc == kOk) rc = sink_->pageBreak();
-            break;
-        case kDocsColumnBreak:
-            rc = skip();
-            if (rc == kOk) rc = sink_->columnBreak();
-            break;
         case kDocsSectionEnd:
             rc = skip();
             return rc != kOk ? rc : sink_->sectionEnd();
@@ -154,10 +154,6 @@ int32_t DocsReader::paragraph() {
         case kDocsFieldEnd:
             rc = fieldEnd();
             break;
-        case kDocsLineBreak:
-            rc = skip();
-            if (rc == kOk) rc = sink_->lineBreak();
-            break;
         case kDocsPicture:
             rc = picture();
             break;
@@ -176,6 +172,43 @@ int32_t DocsReader::paragraph() {
     }
 }
 
+int32_t DocsReader::breakRecord(int type) {
+    int32_t rc = skip();
+    if (rc != kOk) return rc;
+    if (type == kDocsPageBreak) return sink_->pageBreak();
+    if (type == kDocsColumnBreak) return sink_->columnBreak();
+    return sink_->lineBreak();
+}
+
+int32_t DocsReader::specialChar() {
+    int64_t offset = stream_->tell();
+    DocsSpecialChar special;
+    // One that does not read is stepped over.
+    if (stream_->readSpecialChar(special) != kDocsOk) return skip();
+    return sink_->specialChar(special, offset);
+}
+
+namespace {
+
+// The picture's bytes, read from the Docs stream up to their end.
+class StreamPictureData : public PictureData {
+public:
+    StreamPictureData(DocsStream &stream, uint32_t size) : stream_(stream), left_(size) {}
+    size_t read(void *buffer, size_t count) override {
+        size_t n = std::min<size_t>(count, left_);
+        size_t got = 0;
+        stream_.readBytes(buffer, n, &got);
+        left_ -= uint32_t(got);
+        return got;
+    }
+
+private:
+    DocsStream &stream_;
+    uint32_t left_;
+};
+
+}  // namespace
+
 int32_t DocsReader::picture() {
     DocsStream &s = *stream_;
     int64_t offset = s.tell();
@@ -184,7 +217,8 @@ int32_t DocsReader::picture() {
     // without a picture event.
     if (s.readPicture(picture_) != kDocsOk) return skip();
     int64_t dataEnd = s.tell() + int64_t(picture_.dataSize);
-    int32_t rc = sink_->picture(picture_, offset);
+    StreamPictureData data(s, picture_.dataSize);
+    int32_t rc = sink_->picture(picture_, data, offset);
     if (rc != kOk) return rc;
     return s.seekTo(dataEnd) == kDocsOk ? int32_t(kOk) : int32_t(kDamaged);
 }
@@ -238,13 +272,15 @@ int32_t DocsReader::row(int depth) {
     DocsStream &s = *stream_;
     int64_t offset = s.tell();
     if (s.readRow(row_) != kDocsOk) return kDamaged;
+    DocsRowEnd end;
+    end.leftOffset = row_.leftOffset;
     int32_t rc = sink_->rowStart(row_, offset);
     while (rc == kOk) {
         int type = s.nextToken();
         if (type == kDocsRowStart || type == kDocsTableEnd) break;
         switch (type) {
         case kDocsCellStart:
-            rc = cell(depth);
+            rc = cell(depth, end);
             break;
         case kDocsFieldStart:
             rc = fieldStart();
@@ -257,13 +293,14 @@ int32_t DocsReader::row(int depth) {
             break;
         }
     }
-    return rc != kOk ? rc : sink_->rowEnd();
+    return rc != kOk ? rc : sink_->rowEnd(end);
 }
 
-int32_t DocsReader::cell(int depth) {
+int32_t DocsReader::cell(int depth, DocsRowEnd &row) {
     DocsStream &s = *stream_;
     int64_t offset = s.tell();
     if (s.readCell(cell_) != kDocsOk) return kDamaged;
+    row.cellWidths.push_back(cell_.width);
     int32_t rc = sink_->cellStart(cell_, offset);
     while (rc == kOk) {
         int type = s.nextToken();

@@ -1,7 +1,8 @@
 // DocsReader: parses a Tarvoc Docs stream into ContentSink events, in
 // document order: document, sections, paragraphs, tables, rows, cells and
-// tables nested in cells. Records that do not belong where they stand go to
-// the sink's otherRecord and are skipped. The reader never reads past the
+// tables nested in cells. Breaks and special characters are events wherever
+// they stand; other records that do not belong where they stand go to the
+// sink's otherRecord and are skipped. The reader never reads past the
 // end of the stream, always moves forward, and bounds table nesting, so a
 // damaged file ends with kDamaged rather than a crash or a hang.
 #pragma once
@@ -46,7 +47,9 @@ private:
     int32_t picture();
     int32_t table(int depth);
     int32_t row(int depth);
-    int32_t cell(int depth);
+    int32_t cell(int depth, DocsRowEnd &row);
+    int32_t breakRecord(int type);
+    int32_t specialChar();
     int32_t fieldStart();
     int32_t fieldEnd();
     // Hands an unexpected item to the sink, then skips it from its start.

@@ -1,6 +1,7 @@
 #include "docs_stream.h"
 
 #include "byte_order.h"
+#include "docs_layouts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -536,30 +537,53 @@ int32_t DocsStream::readDocInfo(DocsDocInfo &info) {
 
 // --- section --------------------------------------------------------------
 
+namespace {
+
+// The body of a tagged record from its layout.
+template <class Record, size_t N>
+void buildTagged(const std::array<DocsTaggedField<Record>, N> &layout, const Record &r, RecordBuilder &b) {
+    const Record d;
+    for (const auto &f : layout) {
+        if (!f.isWritten(r, d)) continue;
+        long long value = f.valueIn(r);
+        switch (f.kind) {
+        case DocsTaggedField<Record>::kU8: b.entryU8(f.subId, uint8_t(value)); break;
+        case DocsTaggedField<Record>::kU16:
+        case DocsTaggedField<Record>::kI16: b.entryU16(f.subId, uint16_t(value)); break;
+        case DocsTaggedField<Record>::kFlag: b.u8(f.subId); break;
+        case DocsTaggedField<Record>::kCode:
+            // A value past the codes is written as the first.
+            b.u8(uint8_t(f.subId + (value < f.codes ? value : 0)));
+            break;
+        }
+    }
+}
+
+// Reads the entry of sub-id id into r; false for a sub-id the layout does
+// not know or a value cut short.
+template <class Record, size_t N>
+bool readTaggedEntry(const std::array<DocsTaggedField<Record>, N> &layout, uint8_t id, BodyCursor &c, Record &r) {
+    for (const auto &f : layout) {
+        if (id < f.subId || id > f.lastSubId()) continue;
+        bool ok = true;
+        switch (f.kind) {
+        case DocsTaggedField<Record>::kU8: ok = c.u8(r.*(f.byteField)); break;
+        case DocsTaggedField<Record>::kU16: ok = c.u16(r.*(f.wordField)); break;
+        case DocsTaggedField<Record>::kI16: ok = c.i16(r.*(f.signedField)); break;
+        case DocsTaggedField<Record>::kFlag: r.*(f.flagField) = true; break;
+        case DocsTaggedField<Record>::kCode: r.*(f.byteField) = uint8_t(id - f.subId); break;
+        }
+        if (f.clearedByRead != nullptr) r.*(f.clearedByRead) = false;
+        return ok;
+    }
+    return false;
+}
+
+}  // namespace
+
 int32_t DocsStream::writeSection(const DocsSection &s) {
-    const DocsSection d;
     RecordBuilder b;
-    if (s.columns != d.columns) b.entryU8(1, s.columns);
-    if (s.columnSpacing != d.columnSpacing) b.entryU16(2, s.columnSpacing);
-    if (s.lineBetween) b.u8(3);
-    if (s.pageWidth != d.pageWidth) b.entryU16(4, s.pageWidth);
-    if (s.pageHeight != d.pageHeight) b.entryU16(5, s.pageHeight);
-    if (s.leftMargin != d.leftMargin) b.entryU16(6, s.leftMargin);
-    if (s.rightMargin != d.rightMargin) b.entryU16(7, s.rightMargin);
-    if (s.topMargin != d.topMargin) b.entryU16(8, s.topMargin);
-    if (s.bottomMargin != d.bottomMargin) b.entryU16(9, s.bottomMargin);
-    if (s.gutter != d.gutter) b.entryU16(10, s.gutter);
-    if (s.landscape) b.u8(11);
-    if (s.headerDistance != d.headerDistance) b.entryU16(12, s.headerDistance);
-    if (s.footerDistance != d.footerDistance) b.entryU16(13, s.footerDistance);
-    if (s.pageNumberStart != d.pageNumberStart) b.entryU16(14, s.pageNumberStart);
-    if (s.sectionFlag15) b.u8(15);
-    if (s.sectionValue16 != d.sectionValue16) b.entryU16(16, s.sectionValue16);
-    if (s.sectionValue17 != d.sectionValue17) b.entryU16(17, s.sectionValue17);
-    if (s.sectionKind != 0) b.u8(uint8_t(s.sectionKind <= 4 ? 18 + s.sectionKind : 18));
-    if (s.verticalAlign != 0) b.u8(uint8_t(s.verticalAlign <= 3 ? 23 + s.verticalAlign : 23));
-    if (s.breakCode != 0) b.entryU8(28, s.breakCode);
-    if (s.paperCode != d.paperCode) b.entryU16(29, s.paperCode);
+    buildTagged(kDocsSectionLayout, s, b);
     uint8_t head[3] = {0, uint8_t(kDocsSectionStart), uint8_t(1 + b.size())};
     int32_t rc = writeBytes(head, sizeof head);
     return rc == kDocsOk ? writeBytes(b.data(), b.size()) : rc;
@@ -575,32 +599,7 @@ int32_t DocsStream::readSection(DocsSection &section) {
     while (c.left() > 0) {
         uint8_t id;
         c.u8(id);
-        bool ok = true;
-        switch (id) {
-        case 1: ok = c.u8(s.columns); break;
-        case 2: ok = c.u16(s.columnSpacing); break;
-        case 3: s.lineBetween = true; break;
-        case 4: ok = c.u16(s.pageWidth); break;
-        case 5: ok = c.u16(s.pageHeight); break;
-        case 6: ok = c.u16(s.leftMargin); break;
-        case 7: ok = c.u16(s.rightMargin); break;
-        case 8: ok = c.u16(s.topMargin); break;
-        case 9: ok = c.u16(s.bottomMargin); break;
-        case 10: ok = c.u16(s.gutter); break;
-        case 11: s.landscape = true; break;
-        case 12: ok = c.u16(s.headerDistance); break;
-        case 13: ok = c.u16(s.footerDistance); break;
-        case 14: ok = c.u16(s.pageNumberStart); break;
-        case 15: s.sectionFlag15 = true; break;
-        case 16: ok = c.u16(s.sectionValue16); break;
-        case 17: ok = c.u16(s.sectionValue17); break;
-        case 18: case 19: case 20: case 21: case 22: s.sectionKind = uint8_t(id - 18); break;
-        case 23: case 24: case 25: case 26: s.verticalAlign = uint8_t(id - 23); break;
-        case 28: ok = c.u8(s.breakCode); break;
-        case 29: ok = c.u16(s.paperCode); break;
-        default: ok = false; break;
-        }
-        if (!ok) return fail(start, kDocsMalformedRecord);
+        if (!readTaggedEntry(kDocsSectionLayout, id, c, s)) return fail(start, kDocsMalformedRecord);
     }
     s.pageWidth = std::max(s.pageWidth, DocsSection::kMinPageSize);
     s.pageHeight = std::max(s.pageHeight, DocsSection::kMinPageSize);
@@ -612,16 +611,7 @@ int32_t DocsStream::readSection(DocsSection &section) {
 
 int32_t DocsStream::writeParagraph(const DocsParagraph &p) {
     RecordBuilder b;
-    if (p.paragraphByte2 != 0) b.entryU8(2, p.paragraphByte2);
-    b.u8(uint8_t(3 + (p.alignment <= 3 ? p.alignment : 0)));
-    if (p.firstLineIndent != 0) b.entryU16(7, uint16_t(p.firstLineIndent));
-    if (p.leftIndent != 0) b.entryU16(8, uint16_t(p.leftIndent));
-    if (p.rightIndent != 0) b.entryU16(9, uint16_t(p.rightIndent));
-    if (p.spaceBefore != 0) b.entryU16(10, p.spaceBefore);
-    if (p.spaceAfter != 0) b.entryU16(11, p.spaceAfter);
-    if (!p.useLineSpacing) b.entryU8(12, p.paragraphByte12);
-    else if (p.lineSpacing != DocsParagraph::kSingleSpacing) b.entryU16(14, uint16_t(p.lineSpacing));
-    if (p.styleIndex != 0) b.entryU16(15, p.styleIndex);
+    buildTagged(kDocsParagraphLayout, p, b);
     uint8_t head[3] = {0, uint8_t(kDocsParagraphStart), uint8_t(1 + b.size())};
     int32_t rc = writeBytes(head, sizeof head);
     return rc == kDocsOk ? writeBytes(b.data(), b.size()) : rc;
@@ -637,25 +627,11 @@ int32_t DocsStream::readParagraph(DocsParagraph &paragraph) {
     while (c.left() > 0) {
         uint8_t id;
         c.u8(id);
-        bool ok = true;
-        switch (id) {
-        case 1: p = DocsParagraph(); break;
-        case 2: ok = c.u8(p.paragraphByte2); break;
-        case 3: case 4: case 5: case 6: p.alignment = uint8_t(id - 3); break;
-        case 7: ok = c.i16(p.firstLineIndent); break;
-        case 8: ok = c.i16(p.leftIndent); break;
-        case 9: ok = c.i16(p.rightIndent); break;
-        case 10: ok = c.u16(p.spaceBefore); break;
-        case 11: ok = c.u16(p.spaceAfter); break;
-        case 12:
-            ok = c.u8(p.paragraphByte12);
-            p.useLineSpacing = false;
-            break;
-        case 14: ok = c.i16(p.lineSpacing); break;
-        case 15: ok = c.u16(p.styleIndex); break;
-        default: ok = false; break;
+        if (id == 1) {
+            p = DocsParagraph();
+            continue;
         }
-        if (!ok) return fail(start, kDocsMalformedRecord);
+        if (!readTaggedEntry(kDocsParagraphLayout, id, c, p)) return fail(start, kDocsMalformedRecord);
     }
     if (!DocsParagraph::isValidLineSpacing(p.lineSpacing)) p.lineSpacing = DocsParagraph::kSingleSpacing;
     p.fileOffset = start;

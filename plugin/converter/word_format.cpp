@@ -146,22 +146,14 @@ bool parseSttb(ByteView bytes, Sttb &table) {
 }
 
 int sprmOperandSize(uint16_t sprm, ByteView operand) {
-    int size = 0;
-    switch (sprm >> 13) {
-    case 0:
-    case 1: size = 1; break;
-    case 2:
-    case 4:
-    case 5: size = 2; break;
-    case 3: size = 4; break;
-    case 7: size = 3; break;
-    default:  // 6: variable
-        if (sprm == 0xD608 || sprm == 0xD606) {
+    int size = int(fixedSprmOperandSize(sprm));
+    if (size == 0) {  // a variable operand
+        if (sprm == sprm::kTDefTable || sprm == sprm::kTDefTable10) {
             // Table definition: a u16 count of the bytes that follow, plus one.
             if (!operand.has(0, 2)) return -1;
             uint16_t cb = operand.u16(0);
             size = 2 + (cb > 0 ? cb - 1 : 0);
-        } else if (sprm == 0xC615) {
+        } else if (sprm == sprm::kPChgTabsPapx) {
             // Tab changes: a count of 255 means the two lists size it.
             if (!operand.has(0, 1)) return -1;
             uint8_t cb = operand.u8(0);
@@ -178,7 +170,6 @@ int sprmOperandSize(uint16_t sprm, ByteView operand) {
             if (!operand.has(0, 1)) return -1;
             size = 1 + operand.u8(0);
         }
-        break;
     }
     return operand.has(0, size_t(size)) ? size : -1;
 }

@@ -6,6 +6,8 @@
 // there before it is used.
 #pragma once
 
+#include "word_vocabulary.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -70,7 +72,6 @@ struct ByteView {
 
 // The file information block at the start of "WordDocument".
 struct WordFib {
-    static constexpr uint16_t kWordIdent = 0xA5EC;
     static constexpr uint16_t kFlagEncrypted = 0x0100;
     static constexpr uint16_t kFlagTableStream1 = 0x0200;
     static constexpr size_t kBaseSize = 32;
@@ -100,28 +101,6 @@ bool readFibBase(WordSource &stream, WordFib &fib);
 // Reads the variable part (the 16-bit, 32-bit and fc/lcb arrays) after the
 // base; false when their declared sizes run past the stream.
 bool readFibArrays(WordSource &stream, WordFib &fib);
-
-// Indices into the FIB's fc/lcb pairs of the tables the reader loads.
-enum WordFibIndex : size_t {
-    kFibStyleSheetOrig = 0,
-    kFibStyleSheet = 1,
-    kFibSectionTable = 6,
-    kFibCharBinTable = 12,
-    kFibParaBinTable = 13,
-    kFibFontTable = 15,
-    kFibMainFields = 16,
-    kFibBookmarkNames = 21,
-    kFibBookmarkStarts = 22,
-    kFibBookmarkEnds = 23,
-    kFibDocProperties = 31,
-    kFibAssocStrings = 32,
-    kFibPieceTable = 33,
-    kFibMainShapes = 40,
-    kFibDrawingData = 50,
-    kFibListDefinitions = 73,
-    kFibListOverrides = 74,
-    kFibListBinTable = 86,
-};
 
 // A plex: n + 1 ascending positions followed by n data elements of a fixed size.
 class Plcf {

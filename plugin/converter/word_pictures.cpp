@@ -40,27 +40,15 @@ bool readHeader(WordSource &s, uint64_t pos, uint64_t end, RecordHeader &h) {
     return true;
 }
 
-int copyBytes(WordSource &from, uint64_t offset, uint64_t count, DocsStream &out) {
-    uint8_t slice[kCopySlice];
-    while (count > 0) {
-        size_t n = size_t(std::min<uint64_t>(count, kCopySlice));
-        if (!from.readAt(offset, slice, n)) return kWordShortRead;
-        if (out.writeBytes(slice, n) != kDocsOk) return kWordWriteFailed;
-        offset += n;
-        count -= n;
-    }
-    return kWordOk;
-}
-
 uint16_t clampU16(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
-int writeRecord(DocsStream &out, const DocsPicture &picture) {
-    return out.writePicture(picture) == kDocsOk ? kWordOk : kWordWriteFailed;
-}
-
-int writePrefix(DocsStream &out, uint32_t imageOffset, uint32_t length) {
-    if (out.writeU32(imageOffset) != kDocsOk || out.writeU32(length) != kDocsOk) return kWordWriteFailed;
-    return kWordOk;
+// The eight bytes in front of a picture's image: where the image starts
+// within the data that follows, and its length.
+void addPrefix(WordPicture &picture, uint32_t imageOffset, uint32_t length) {
+    uint8_t prefix[8];
+    qv::storeBE32(prefix, imageOffset);
+    qv::storeBE32(prefix + 4, length);
+    picture.addBytes(prefix, sizeof prefix);
 }
 
 // A JPEG or PNG as a picture record: pixel size from the image.
@@ -78,8 +66,8 @@ DocsPicture imagePicture(WordSource &s, const BlipLocation &blip, uint16_t displ
 
 // A device-independent bitmap as a Windows bitmap file record: a 14-byte
 // file header, the bitmap as stored, two zero bytes.
-int writeBitmap(WordSource &s, const BlipLocation &blip, uint16_t displayWidth, uint16_t displayHeight,
-                DocsStream &out) {
+int findBitmap(WordSource &s, const BlipLocation &blip, uint16_t displayWidth, uint16_t displayHeight,
+               std::optional<WordPicture> &found) {
     uint8_t info[40] = {};
     if (blip.imageSize < 16 || !s.readAt(blip.imageOffset, info, size_t(std::min<uint64_t>(40, blip.imageSize))))
         return kWordShortRead;
@@ -102,7 +90,8 @@ int writeBitmap(WordSource &s, const BlipLocation &blip, uint16_t displayWidth, 
     if (fileSize > 0xFFFFFFFFull) return kWordBadFormat;
     uint32_t bitsOffset = uint32_t(std::min<uint64_t>(14 + uint64_t(headerSize) + palette, 0xFFFFFFFFull));
 
-    DocsPicture p;
+    WordPicture &picture = found.emplace();
+    DocsPicture &p = picture.record;
     p.depth = bitsPerPixel < 16 ? 8 : 16;
     p.version = 1;
     p.format = DocsPicture::kWindowsBitmap;
@@ -111,18 +100,21 @@ int writeBitmap(WordSource &s, const BlipLocation &blip, uint16_t displayWidth, 
     p.displayWidth = displayWidth;
     p.displayHeight = displayHeight;
     p.dataSize = uint32_t(8 + fileSize);
-    if (fileSize + 8 > 0xFFFFFFFFull) return kWordBadFormat;
-    if (int r = writeRecord(out, p)) return r;
-    if (int r = writePrefix(out, 0, uint32_t(fileSize))) return r;
+    if (fileSize + 8 > 0xFFFFFFFFull) {
+        found.reset();
+        return kWordBadFormat;
+    }
+    addPrefix(picture, 0, uint32_t(fileSize));
 
     uint8_t fileHeader[14] = {'B', 'M'};
     qv::storeLE32(fileHeader + 2, uint32_t(fileSize));
     qv::storeLE32(fileHeader + 6, 0);
     qv::storeLE32(fileHeader + 10, bitsOffset);
-    if (out.writeBytes(fileHeader, sizeof fileHeader) != kDocsOk) return kWordWriteFailed;
-    if (int r = copyBytes(s, blip.imageOffset, blip.imageSize, out)) return r;
+    picture.addBytes(fileHeader, sizeof fileHeader);
+    picture.addRange(s, blip.imageOffset, blip.imageSize);
     const uint8_t tail[2] = {0, 0};
-    return out.writeBytes(tail, 2) == kDocsOk ? kWordOk : kWordWriteFailed;
+    picture.addBytes(tail, sizeof tail);
+    return kWordOk;
 }
 
 }  // namespace
@@ -178,7 +170,7 @@ bool pngPixelSize(WordSource &s, uint64_t offset, uint64_t size, uint16_t &width
     return true;
 }
 
-int writeInlinePicture(WordSource *data, uint32_t location, DocsStream &out) {
+int findInlinePicture(WordSource *data, uint32_t location, std::optional<WordPicture> &found) {
     if (!data) return kWordOk;
     uint8_t picf[68];
     if (!data->readAt(location, picf, sizeof picf)) return kWordShortRead;
@@ -224,24 +216,26 @@ int writeInlinePicture(WordSource *data, uint32_t location, DocsStream &out) {
     uint16_t displayHeight = clampU16(int64_t(goalHeight) * scaleY / 1000);
     if (blip && blip->imageOffset + blip->imageSize <= end &&
         (blip->type == kBlipJpeg || blip->type == kBlipPng)) {
-        DocsPicture p = imagePicture(*data, *blip, displayWidth, displayHeight);
-        p.dataSize = 8 + lcb;
-        if (int r = writeRecord(out, p)) return r;
-        if (int r = writePrefix(out, uint32_t(blip->imageOffset - location), uint32_t(blip->imageSize))) return r;
-        return copyBytes(*data, location, lcb, out);
+        WordPicture &picture = found.emplace();
+        picture.record = imagePicture(*data, *blip, displayWidth, displayHeight);
+        picture.record.dataSize = 8 + lcb;
+        addPrefix(picture, uint32_t(blip->imageOffset - location), uint32_t(blip->imageSize));
+        picture.addRange(*data, location, lcb);
+        return kWordOk;
     }
-    if (blip && blip->type == kBlipDib) return writeBitmap(*data, *blip, displayWidth, displayHeight, out);
+    if (blip && blip->type == kBlipDib) return findBitmap(*data, *blip, displayWidth, displayHeight, found);
 
     // Any other picture travels as the Word picture itself.
-    DocsPicture p;
+    WordPicture &picture = found.emplace();
+    DocsPicture &p = picture.record;
     p.depth = 16;
     p.version = 1;
     p.dataSize = lcb + 8;
     p.pixelWidth = p.pixelHeight = p.displayWidth = p.displayHeight = 1;
     p.format = DocsPicture::kWordPicture;
-    if (int r = writeRecord(out, p)) return r;
-    if (int r = writePrefix(out, 0, lcb)) return r;
-    return copyBytes(*data, location, lcb, out);
+    addPrefix(picture, 0, lcb);
+    picture.addRange(*data, location, lcb);
+    return kWordOk;
 }
 
 int WordFloatingPictures::parseGroup(uint64_t pos, uint64_t end) {
@@ -335,7 +329,7 @@ int WordFloatingPictures::parse() {
     return kWordOk;
 }
 
-int WordFloatingPictures::write(const WordShapeAnchor &anchor, DocsStream &out) {
+int WordFloatingPictures::find(const WordShapeAnchor &anchor, std::optional<WordPicture> &found) {
     if (!parsed_) {
         parsed_ = true;
         parseResult_ = parse();
@@ -350,17 +344,57 @@ int WordFloatingPictures::write(const WordShapeAnchor &anchor, DocsStream &out) 
     uint16_t displayWidth = clampU16(std::llabs(int64_t(anchor.right) - anchor.left));
     uint16_t displayHeight = clampU16(std::llabs(int64_t(anchor.bottom) - anchor.top));
     std::optional<BlipLocation> blip = readBlip(document_, entry.delayOffset);
-    if (!blip) return writeRecord(out, DocsPicture::unsupported());
-    if (blip->type == kBlipJpeg || blip->type == kBlipPng) {
+    if (blip && (blip->type == kBlipJpeg || blip->type == kBlipPng)) {
         if (blip->imageSize > 0xFFFFFFFFull - 8) return kWordBadFormat;
-        DocsPicture p = imagePicture(document_, *blip, displayWidth, displayHeight);
-        p.dataSize = uint32_t(8 + blip->imageSize);
-        if (int r = writeRecord(out, p)) return r;
-        if (int r = writePrefix(out, 0, uint32_t(blip->imageSize))) return r;
-        return copyBytes(document_, blip->imageOffset, blip->imageSize, out);
+        WordPicture &picture = found.emplace();
+        picture.record = imagePicture(document_, *blip, displayWidth, displayHeight);
+        picture.record.dataSize = uint32_t(8 + blip->imageSize);
+        addPrefix(picture, 0, uint32_t(blip->imageSize));
+        picture.addRange(document_, blip->imageOffset, blip->imageSize);
+        return kWordOk;
     }
-    if (blip->type == kBlipDib) return writeBitmap(document_, *blip, displayWidth, displayHeight, out);
-    return writeRecord(out, DocsPicture::unsupported());
+    if (blip && blip->type == kBlipDib) return findBitmap(document_, *blip, displayWidth, displayHeight, found);
+    found.emplace().record = DocsPicture::unsupported();
+    return kWordOk;
+}
+
+// ------------------------------------------------------------ WordPicture
+
+void WordPicture::addBytes(const void *bytes, size_t count) {
+    Part part;
+    part.bytes.assign(static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + count);
+    part.count = count;
+    parts_.push_back(std::move(part));
+}
+
+void WordPicture::addRange(WordSource &from, uint64_t offset, uint64_t count) {
+    Part part;
+    part.from = &from;
+    part.offset = offset;
+    part.count = count;
+    parts_.push_back(std::move(part));
+}
+
+size_t WordPicture::read(void *buffer, size_t count) {
+    auto *to = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count && !failed_ && next_ < parts_.size()) {
+        Part &part = parts_[next_];
+        size_t n = size_t(std::min<uint64_t>(count - done, part.count - taken_));
+        if (part.from == nullptr) {
+            std::copy_n(part.bytes.begin() + ptrdiff_t(taken_), n, to + done);
+        } else if (!part.from->readAt(part.offset + taken_, to + done, n)) {
+            failed_ = true;
+            break;
+        }
+        done += n;
+        taken_ += n;
+        if (taken_ == part.count) {
+            ++next_;
+            taken_ = 0;
+        }
+    }
+    return done;
 }
 
 }  // namespace conv

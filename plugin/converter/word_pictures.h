@@ -3,10 +3,11 @@
 // (shapes of the drawing data whose BLIPs lie in "WordDocument"). JPEG and
 // PNG images travel as they are, device-independent bitmaps as Windows
 // bitmap files, anything else inline as the copied Word picture. Picture
-// bytes are copied in small slices, never held whole.
+// bytes are read in slices while a sink takes them, never held whole.
 #pragma once
 
-#include "docs_stream.h"
+#include "content_sink.h"
+#include "docs_model.h"
 #include "word_format.h"
 #include "word_tables.h"
 
@@ -33,10 +34,35 @@ std::optional<BlipLocation> readBlip(WordSource &stream, uint64_t offset);
 bool jpegPixelSize(WordSource &stream, uint64_t offset, uint64_t size, uint16_t &width, uint16_t &height);
 bool pngPixelSize(WordSource &stream, uint64_t offset, uint64_t size, uint16_t &width, uint16_t &height);
 
-// Writes the inline picture at location in "Data" (nothing for a picture
-// without OfficeArt data or with records it cannot follow). kWordOk, or
-// kWordShortRead / kWordWriteFailed.
-int writeInlinePicture(WordSource *data, uint32_t location, DocsStream &out);
+// A picture found in the document: its record, and its bytes as pieces made
+// here and ranges of a stream, read only when a sink takes them.
+class WordPicture : public PictureData {
+public:
+    DocsPicture record;
+
+    void addBytes(const void *bytes, size_t count);
+    void addRange(WordSource &from, uint64_t offset, uint64_t count);
+    size_t read(void *buffer, size_t count) override;
+    // A range could not be read.
+    bool failed() const { return failed_; }
+
+private:
+    struct Part {
+        WordSource *from = nullptr;  // none: the bytes are in bytes
+        uint64_t offset = 0;
+        uint64_t count = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Part> parts_;
+    size_t next_ = 0;
+    uint64_t taken_ = 0;  // of parts_[next_]
+    bool failed_ = false;
+};
+
+// The inline picture at location in "Data" (none for a picture without
+// OfficeArt data or with records it cannot follow). kWordOk, or
+// kWordShortRead / kWordBadFormat.
+int findInlinePicture(WordSource *data, uint32_t location, std::optional<WordPicture> &found);
 
 // The drawing data, parsed at the first floating picture of a document.
 class WordFloatingPictures {
@@ -44,10 +70,10 @@ public:
     WordFloatingPictures(WordSource &table, WordFib::FcLcb drawingData, WordSource &document)
         : table_(table), drawingData_(drawingData), document_(document) {}
 
-    // Writes the picture of the shape anchored here (nothing when the shape
-    // or its BLIP is not found, and for no shape when the drawing data does
-    // not parse).
-    int write(const WordShapeAnchor &anchor, DocsStream &out);
+    // The picture of the shape anchored here (none when the shape is not
+    // found, and for no shape when the drawing data does not parse; a
+    // picture of no known kind when its BLIP is not found).
+    int find(const WordShapeAnchor &anchor, std::optional<WordPicture> &found);
 
 private:
     struct StoreEntry {

@@ -1,5 +1,6 @@
 #include "word_reader.h"
 
+#include "docs_writer.h"
 #include "word_pictures.h"
 #include "word_tables.h"
 #include "word_text.h"
@@ -10,39 +11,19 @@
 
 namespace conv {
 
-uint32_t nextDocsFieldId() {
-    static uint32_t next = 1;
-    return next++;
-}
-
-uint8_t nextDocsTableSerial() {
-    static uint8_t next = 1;
-    return next++;
-}
-
 namespace {
 
 constexpr size_t kMaxFieldDepth = 30;
 constexpr size_t kMaxFieldCode = 8192;
-constexpr int64_t kMaxMovedBytes = 65535;
-constexpr size_t kTextFlush = 1024;
 constexpr int32_t kMaxTableDepth = 64;
 constexpr int kMaxStyleDepth = 4;
-constexpr uint16_t kCellWidthPlaceholder = 54;
 constexpr uint32_t kNoSepx = 0xFFFFFFFF;
 constexpr uint8_t kHyperlinkField = 88;
 constexpr uint32_t kNoMark = UINT32_MAX;
 constexpr size_t kMaxSkippedPieces = 1024;
+// Events of a Word document come from no Docs file.
+constexpr int64_t kNoOffset = -1;
 
-// Word's 16 colours by index 1 to 16.
-constexpr std::array<DocsColor, 17> kWordColours = {{
-    {0, 0, 0},       {0, 0, 0},       {0, 0, 255},     {0, 255, 255},   {0, 255, 0},     {255, 0, 255},
-    {255, 0, 0},     {255, 255, 0},   {255, 255, 255}, {0, 0, 128},     {0, 128, 128},   {0, 128, 0},
-    {128, 0, 128},   {128, 0, 0},     {128, 128, 0},   {128, 128, 128}, {192, 192, 192},
-}};
-
-int sprmGroup(uint16_t code) { return (code >> 10) & 7; }
-enum SprmGroup { kParagraphSprm = 1, kCharacterSprm = 2, kSectionSprm = 4, kTableSprm = 5 };
 
 uint16_t pointsU16(int32_t twips) { return uint16_t(std::clamp(twipsToPoints(twips), 0, 0xFFFF)); }
 int16_t pointsI16(int32_t twips) { return int16_t(std::clamp(twipsToPoints(twips), -32768, 32767)); }
@@ -133,15 +114,12 @@ struct ParagraphTableProps {
 struct OpenTable {
     int32_t level = 1;
     uint16_t rows = 0;           // rows finished
-    size_t cells = 0;            // cells written in the current row
+    size_t cells = 0;            // cells started in the current row
     bool awaitingRow = false;    // the last row ended; the next paragraph starts a row
     bool cellEndPending = false;
-    bool rowEnded = false;       // a row end paragraph came; filled in at the next paragraph
+    bool rowEnded = false;       // a row end paragraph came; the row ends at the next paragraph
     int16_t rowLeft = 0;
     std::vector<uint16_t> cellWidths;
-    int64_t rowCountOffset = -1;
-    DocsRowPlaceholders row;
-    std::vector<int64_t> cellWidthOffsets;
 };
 
 struct OpenField {
@@ -151,10 +129,62 @@ struct OpenField {
     uint8_t type = 0;
 };
 
+// The section being read.
+struct SectionState {
+    size_t next = 0;  // cursor into the section table
+    bool open = false;
+    DocsSection props;
+};
+
+// The paragraph being read.
+struct ParagraphState {
+    bool open = false;
+    DocsParagraph props;
+    DocsListReference listReference;
+    ParagraphTableProps table;
+    uint32_t markCp = 0;
+
+    bool inList() const {
+        return listReference.listId != DocsListReference::kNoList && listReference.level != DocsListReference::kNoLevel;
+    }
+};
+
+// The run of characters being read, with the flags its sprms set.
+struct RunState {
+    bool needed = true;  // the next character starts a run
+    const WordPiece *piece = nullptr;
+    WordRun chpx;
+    DocsCharFormat format;
+    bool colourFromRgb = false;
+    bool fontFromSymbol = false;
+    std::optional<char16_t> symbol;
+    bool special = false;
+    bool object = false;
+    bool oleObject = false;
+    uint32_t pictureLocation = 0;  // kept from run to run
+    bool pictureLocationSet = false;
+};
+
+// The fields open at the current character.
+struct FieldStack {
+    std::vector<OpenField> open;
+    size_t ignored = 0;  // fields past the depth limit
+    std::u16string code;
+    std::vector<uint32_t> ids;  // of the fields whose start was written
+};
+
+// Where the walk stands in the bookmark table.
+struct BookmarkCursor {
+    size_t nextStart = 0;
+    size_t nextEnd = 0;
+    std::vector<uint32_t> ids;         // by bookmark, 0 until its start
+    std::vector<size_t> ownerOfEnd;    // bookmark of each end
+};
+
 class WordToDocs {
 public:
-    WordToDocs(const WordStreams &streams, DocsStream &out)
-        : streams_(streams), out_(out), text_(*streams.wordDocument) {}
+    WordToDocs(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids)
+        : streams_(streams), sink_(sink), ids_(ids), text_(*streams.wordDocument) {}
     int run();
 
 private:
@@ -204,22 +234,16 @@ private:
     int fieldMark(uint32_t cp, char16_t c);
     bool inFieldCode() const;
     int writeFieldStart(OpenField &field);
-    int moveBreakInFront(uint16_t breakType);
-    int splitParagraphAtBreak(uint16_t breakType);
     int flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo);
     int writeSpecial(char16_t c, uint8_t cls, uint8_t flag);
+    int emitPicture(int found, std::optional<WordPicture> &picture);
 
-    // Output.
-    int flushText();
-    int check(int32_t docsCode) { return docsFailed(docsCode) ? kWordWriteFailed : kWordOk; }
-    template <class F>
-    int emit(F write) {
-        if (int r = flushText()) return r;
-        return check(write());
-    }
+    // Any failure of the sink is a failed write.
+    static int check(int32_t sinkResult) { return sinkResult != 0 ? kWordWriteFailed : kWordOk; }
 
     WordStreams streams_;
-    DocsStream &out_;
+    ContentSink &sink_;
+    DocsIdSource &ids_;
     WordSource *document_ = nullptr;
     WordSource *table_ = nullptr;
 
@@ -232,7 +256,7 @@ private:
     std::vector<std::u16string> fonts_;
     std::u16string defaultFont_ = DocsCharFormat::kDefaultFont;
     WordFieldTable fields_;
-    WordBookmarks bookmarks_;
+    WordBookmarks bookmarkTable_;
     Sttb assoc_;
     WordPieceTable pieces_;
     WordShapeAnchors shapes_;
@@ -241,49 +265,15 @@ private:
     WordTextReader text_;
     uint32_t textEnd_ = 0;
 
-    // Sections.
-    size_t nextSection_ = 0;
-    bool sectionOpen_ = false;
-    DocsSection section_;
-
-    // Paragraph.
-    bool paragraphOpen_ = false;
-    DocsParagraph paragraph_;
-    DocsListReference listReference_;
-    ParagraphTableProps tableProps_;
-    uint32_t paragraphMarkCp_ = 0;
     uint32_t unlistedUpTo_ = 0;  // pieces before this position are listed in no page
-    int64_t paragraphStartOffset_ = -1;
-    int paragraphsSinceBreak_ = 0;
+    WordRun scratchRun_;         // a paragraph's run while its mark is looked for
 
-    // Runs.
-    bool needRun_ = true;
-    const WordPiece *runPiece_ = nullptr;
-    WordRun run_;
-    WordRun scratchRun_;
-    DocsCharFormat format_;
-    DocsCharFormatWriter formatWriter_;
-    bool colourFromRgb_ = false;
-    bool fontFromSymbol_ = false;
-    std::optional<char16_t> pendingSymbol_;
-    bool specialFlag_ = false;
-    bool objectFlag_ = false;
-    bool oleObjectFlag_ = false;
-    uint32_t pictureLocation_ = 0;
-    bool pictureLocationSet_ = false;
-
-    // Tables, fields, bookmarks.
+    SectionState section_;
+    ParagraphState paragraph_;
+    RunState run_;
     std::vector<OpenTable> tables_;
-    std::vector<OpenField> openFields_;
-    size_t ignoredFields_ = 0;
-    std::u16string fieldCode_;
-    std::vector<uint32_t> fieldIds_;
-    size_t nextBookmarkStart_ = 0;
-    size_t nextBookmarkEnd_ = 0;
-    std::vector<uint32_t> bookmarkIds_;
-    std::vector<size_t> bookmarkOfEnd_;
-
-    std::u16string pendingText_;
+    FieldStack fieldStack_;
+    BookmarkCursor bookmarks_;
 };
 
 // ---------------------------------------------------------------- preparation
@@ -336,8 +326,8 @@ int WordToDocs::loadTables() {
     bool bookmarksRead = loadBytes(kFibBookmarkNames, names) == kWordOk &&
                          loadBytes(kFibBookmarkStarts, starts) == kWordOk &&
                          loadBytes(kFibBookmarkEnds, ends) == kWordOk;
-    if (!bookmarksRead || !bookmarks_.parse(ByteView(names), std::move(starts), std::move(ends)))
-        bookmarks_ = WordBookmarks();
+    if (!bookmarksRead || !bookmarkTable_.parse(ByteView(names), std::move(starts), std::move(ends)))
+        bookmarkTable_ = WordBookmarks();
 
     optional(kFibAssocStrings, [&] { return parseSttb(ByteView(bytes), assoc_); }, [&] { assoc_ = Sttb(); });
 
@@ -358,11 +348,11 @@ int WordToDocs::loadTables() {
     floating_.emplace(*table_, fib_.pair(kFibDrawingData), *document_);
 
     // Bookmarks: which start each end belongs to.
-    bookmarkIds_.assign(bookmarks_.count(), 0);
-    bookmarkOfEnd_.assign(bookmarks_.ends.count(), SIZE_MAX);
-    for (size_t i = 0; i < bookmarks_.count(); ++i) {
-        size_t e = bookmarks_.endIndexOf(i);
-        if (e < bookmarkOfEnd_.size()) bookmarkOfEnd_[e] = i;
+    bookmarks_.ids.assign(bookmarkTable_.count(), 0);
+    bookmarks_.ownerOfEnd.assign(bookmarkTable_.ends.count(), SIZE_MAX);
+    for (size_t i = 0; i < bookmarkTable_.count(); ++i) {
+        size_t e = bookmarkTable_.endIndexOf(i);
+        if (e < bookmarks_.ownerOfEnd.size()) bookmarks_.ownerOfEnd[e] = i;
     }
     return kWordOk;
 }
@@ -378,8 +368,8 @@ int WordToDocs::run() {
 }
 
 int WordToDocs::writeDocumentStart() {
-    if (int r = check(out_.writeHeader())) return r;
-    if (int r = check(out_.writePageSetup(DocsPageSetup()))) return r;
+    if (int r = check(sink_.header(DocsHeader()))) return r;
+    if (int r = check(sink_.pageSetup(DocsPageSetup(), kNoOffset))) return r;
 
     DocsDocInfo info;
     const std::pair<int, size_t> strings[] = {
@@ -390,7 +380,7 @@ int WordToDocs::writeDocumentStart() {
         if (s.size() > DocsDocInfo::kMaxChars) s.resize(DocsDocInfo::kMaxChars);
         info.setString(subId, std::move(s));
     }
-    if (int r = check(out_.writeDocInfo(info))) return r;
+    if (int r = check(sink_.docInfo(info, kNoOffset))) return r;
     return writeListDefinitions();
 }
 
@@ -439,7 +429,7 @@ int WordToDocs::writeListDefinitions() {
                 d.startValues[l] = startOf(l);
             }
         }
-        if (int r = check(out_.writeListDefinition(d))) return r;
+        if (int r = check(sink_.listDefinition(d, kNoOffset))) return r;
     }
     return kWordOk;
 }
@@ -459,47 +449,47 @@ int WordToDocs::walk() {
 
 int WordToDocs::step(uint32_t cp, size_t pieceIndex, char16_t c) {
     std::optional<size_t> section = sectionAt(cp);
-    if (section || !sectionOpen_) {
-        if (paragraphOpen_) {
+    if (section || !section_.open) {
+        if (paragraph_.open) {
             if (int r = finishParagraph(cp, 13)) return r;
         }
-        if (sectionOpen_) {
+        if (section_.open) {
             if (int r = endSection()) return r;
         }
         if (int r = startSection(section)) return r;
     }
-    if (!paragraphOpen_) {
+    if (!paragraph_.open) {
         if (int r = startParagraph(cp, pieceIndex)) return r;
     }
     const WordPiece &piece = pieces_.pieces()[pieceIndex];
     uint32_t fc = piece.fcOf(cp);
-    if (needRun_ || runPiece_ != &piece || fc < run_.fcStart || fc >= run_.fcEnd) {
+    if (run_.needed || run_.piece != &piece || fc < run_.chpx.fcStart || fc >= run_.chpx.fcEnd) {
         if (int r = startRun(fc, piece)) return r;
     }
     if (int r = character(cp, c)) return r;
-    bool endsParagraph = c == 13 || c == 7 || cp == paragraphMarkCp_ || (c == 12 && sectionBoundaryAt(cp + 1));
-    if (paragraphOpen_ && endsParagraph) return finishParagraph(cp + 1, c);
+    bool endsParagraph = c == 13 || c == 7 || cp == paragraph_.markCp || (c == 12 && sectionBoundaryAt(cp + 1));
+    if (paragraph_.open && endsParagraph) return finishParagraph(cp + 1, c);
     return kWordOk;
 }
 
 int WordToDocs::finishDocument() {
-    if (paragraphOpen_) {
+    if (paragraph_.open) {
         if (int r = finishParagraph(textEnd_, 13)) return r;
     }
-    if (!sectionOpen_) {
+    if (!section_.open) {
         if (int r = startSection(sectionAt(0))) return r;
     }
     if (int r = endSection()) return r;
-    return emit([&] { return out_.writeEndOfDocument(); });
+    return check(sink_.endOfDocument());
 }
 
 // ------------------------------------------------------------------- sections
 
 std::optional<size_t> WordToDocs::sectionAt(uint32_t cp) {
     // The walk asks in ascending order: a cursor saves the search.
-    if (nextSection_ > 0 && sections_.position(nextSection_ - 1) > cp) nextSection_ = 0;
-    while (nextSection_ < sections_.count() && sections_.position(nextSection_) < cp) ++nextSection_;
-    size_t i = nextSection_;
+    if (section_.next > 0 && sections_.position(section_.next - 1) > cp) section_.next = 0;
+    while (section_.next < sections_.count() && sections_.position(section_.next) < cp) ++section_.next;
+    size_t i = section_.next;
     if (i < sections_.count() && sections_.position(i) == cp) return i;
     return std::nullopt;
 }
@@ -510,8 +500,8 @@ bool WordToDocs::sectionBoundaryAt(uint32_t cp) const {
 }
 
 int WordToDocs::startSection(std::optional<size_t> index) {
-    section_ = DocsSection();
-    section_.breakCode = 2;
+    section_.props = DocsSection();
+    section_.props.breakCode = 2;
     if (index) {
         uint32_t sepx = sections_.element(*index).u32(2);
         if (sepx != kNoSepx) {
@@ -526,40 +516,40 @@ int WordToDocs::startSection(std::optional<size_t> index) {
                 if (sprmGroup(s.code) == kSectionSprm) applySectionSprm(s);
         }
     }
-    sectionOpen_ = true;
-    return emit([&] { return out_.writeSection(section_); });
+    section_.open = true;
+    return check(sink_.sectionProps(section_.props, kNoOffset));
 }
 
 int WordToDocs::endSection() {
     if (int r = endAllTables()) return r;
-    sectionOpen_ = false;
-    return emit([&] { return out_.writeSectionEnd(); });
+    section_.open = false;
+    return check(sink_.sectionEnd());
 }
 
 void WordToDocs::applySectionSprm(const Sprm &s) {
     switch (s.code) {
-    case 0x500B: section_.columns = uint8_t(std::min<uint32_t>(uint32_t(s.u16()) + 1, 255)); break;
-    case 0x900C: section_.columnSpacing = pointsU16(s.i16()); break;
-    case 0x3019: section_.lineBetween = s.u8() != 0; break;
-    case 0xB01F: section_.pageWidth = pointsU16(s.u16()); break;
-    case 0xB020: section_.pageHeight = pointsU16(s.u16()); break;
-    case 0xB021: section_.leftMargin = pointsU16(s.u16()); break;
-    case 0xB022: section_.rightMargin = pointsU16(s.u16()); break;
+    case sprm::kSCcolumns: section_.props.columns = uint8_t(std::min<uint32_t>(uint32_t(s.u16()) + 1, 255)); break;
+    case sprm::kSDxaColumns: section_.props.columnSpacing = pointsU16(s.i16()); break;
+    case sprm::kSLBetween: section_.props.lineBetween = s.u8() != 0; break;
+    case sprm::kSXaPage: section_.props.pageWidth = pointsU16(s.u16()); break;
+    case sprm::kSYaPage: section_.props.pageHeight = pointsU16(s.u16()); break;
+    case sprm::kSDxaLeft: section_.props.leftMargin = pointsU16(s.u16()); break;
+    case sprm::kSDxaRight: section_.props.rightMargin = pointsU16(s.u16()); break;
     // A negative top or bottom margin means "exactly"; its size is what counts.
-    case 0x9023: section_.topMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
-    case 0x9024: section_.bottomMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
-    case 0xB025: section_.gutter = pointsU16(s.u16()); break;
-    case 0x301D: section_.landscape = s.u8() == 2; break;
-    case 0xB017: section_.headerDistance = pointsU16(s.u16()); break;
-    case 0xB018: section_.footerDistance = pointsU16(s.u16()); break;
-    case 0x501C: section_.pageNumberStart = s.u16(); break;
-    case 0x301A: {
+    case sprm::kSDyaTop: section_.props.topMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
+    case sprm::kSDyaBottom: section_.props.bottomMargin = pointsU16(std::abs(int32_t(s.i16()))); break;
+    case sprm::kSDzaGutter: section_.props.gutter = pointsU16(s.u16()); break;
+    case sprm::kSBOrientation: section_.props.landscape = s.u8() == 2; break;
+    case sprm::kSDyaHdrTop: section_.props.headerDistance = pointsU16(s.u16()); break;
+    case sprm::kSDyaHdrBottom: section_.props.footerDistance = pointsU16(s.u16()); break;
+    case sprm::kSPgnStart: section_.props.pageNumberStart = s.u16(); break;
+    case sprm::kSVjc: {
         static const uint8_t kAlign[4] = {0, 2, 3, 1};
-        if (s.u8() < 4) section_.verticalAlign = kAlign[s.u8()];
+        if (s.u8() < 4) section_.props.verticalAlign = kAlign[s.u8()];
         break;
     }
-    case 0x3009: section_.breakCode = s.u8(); break;
-    case 0x5026: section_.paperCode = s.u16(); break;
+    case sprm::kSBkc: section_.props.breakCode = s.u8(); break;
+    case sprm::kSDmPaperReq: section_.props.paperCode = s.u16(); break;
     default: break;
     }
 }
@@ -616,9 +606,9 @@ int WordToDocs::startParagraph(uint32_t cp, size_t pieceIndex) {
         papx.sprms.clear();
     }
 
-    paragraph_ = DocsParagraph();
-    listReference_ = DocsListReference();
-    tableProps_ = ParagraphTableProps();
+    paragraph_.props = DocsParagraph();
+    paragraph_.listReference = DocsListReference();
+    paragraph_.table = ParagraphTableProps();
     uint16_t istd = papx.styleIndex;
     std::vector<const WordStyle *> chain = styles_.chain(istd);
     // A style that does not exist leaves the paragraph its default properties.
@@ -628,52 +618,48 @@ int WordToDocs::startParagraph(uint32_t cp, size_t pieceIndex) {
     std::vector<uint8_t> ownSprms = papx.sprms;  // the run buffer is reused by the lookups below
     if (int r = applyParagraphSprms(ByteView(ownSprms), 0)) return r;
     if (int r = applyParagraphSprms(pieces_.pieceSprms(*markPiece), 0)) return r;
-    paragraph_.styleIndex = istd;
+    paragraph_.props.styleIndex = istd;
 
     if (int r = arrangeTables()) return r;
-    paragraphOpen_ = true;
-    paragraphMarkCp_ = markCp;
-    needRun_ = true;
-    if (tableProps_.isRowEnd()) return kWordOk;
+    paragraph_.open = true;
+    paragraph_.markCp = markCp;
+    run_.needed = true;
+    if (paragraph_.table.isRowEnd()) return kWordOk;
 
-    if (int r = flushText()) return r;
-    paragraphStartOffset_ = out_.tell();
-    if (int r = check(out_.writeParagraph(paragraph_))) return r;
-    if (listReference_.listId != DocsListReference::kNoList && listReference_.level != DocsListReference::kNoLevel) {
-        if (int r = check(out_.writeListReference(listReference_))) return r;
+    if (int r = check(sink_.paragraphProps(paragraph_.props, kNoOffset))) return r;
+    if (paragraph_.inList()) {
+        if (int r = check(sink_.listReference(paragraph_.listReference, kNoOffset))) return r;
     }
-    ++paragraphsSinceBreak_;
     return kWordOk;
 }
 
 int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
-    if (!tableProps_.isRowEnd()) {
+    if (!paragraph_.table.isRowEnd()) {
         if (here >= textEnd_) {
             // The text ends here: close what is still open inside it.
-            while (!fieldIds_.empty()) {
-                uint32_t id = fieldIds_.back();
-                fieldIds_.pop_back();
-                if (int r = emit([&] { return out_.writeFieldEnd(DocsFieldEnd{id}); })) return r;
+            while (!fieldStack_.ids.empty()) {
+                uint32_t id = fieldStack_.ids.back();
+                fieldStack_.ids.pop_back();
+                if (int r = check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset))) return r;
             }
-            openFields_.clear();
+            fieldStack_.open.clear();
             if (int r = flushBookmarks(UINT32_MAX, UINT32_MAX)) return r;
         } else if (int r = flushBookmarks(here, here)) {
             return r;
         }
-        if (int r = emit([&] { return out_.writeParagraphEnd(); })) return r;
+        if (int r = check(sink_.paragraphEnd())) return r;
     }
-    formatWriter_.paragraphEnded();
-    paragraphOpen_ = false;
-    needRun_ = true;
+    paragraph_.open = false;
+    run_.needed = true;
     if (!tables_.empty()) {
         OpenTable &t = tables_.back();
-        if (tableProps_.isRowEnd()) {
+        if (paragraph_.table.isRowEnd()) {
             if (!t.awaitingRow) {
                 t.rowEnded = true;
-                t.rowLeft = tableProps_.rowLeft;
-                t.cellWidths = tableProps_.cellWidths;
+                t.rowLeft = paragraph_.table.rowLeft;
+                t.cellWidths = paragraph_.table.cellWidths;
             }
-        } else if ((mark == 7 && tableProps_.inTable) || tableProps_.innerCell) {
+        } else if ((mark == 7 && paragraph_.table.inTable) || paragraph_.table.innerCell) {
             t.cellEndPending = true;
         }
     }
@@ -682,7 +668,8 @@ int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
 
 int WordToDocs::arrangeTables() {
     int32_t depth = 0;
-    if (tableProps_.inTable) depth = tableProps_.hasDepth && tableProps_.depth > 0 ? tableProps_.depth : 1;
+    const ParagraphTableProps &props = paragraph_.table;
+    if (props.inTable) depth = props.hasDepth && props.depth > 0 ? props.depth : 1;
     depth = std::min(depth, kMaxTableDepth);
 
     if (!tables_.empty() && tables_.back().rowEnded) {
@@ -702,7 +689,7 @@ int WordToDocs::arrangeTables() {
         return kWordOk;
     }
     OpenTable &t = tables_.back();
-    if (!tableProps_.isRowEnd()) return settleCell(t);
+    if (!paragraph_.table.isRowEnd()) return settleCell(t);
     t.cellEndPending = false;
     return kWordOk;
 }
@@ -722,44 +709,42 @@ int WordToDocs::startRow(OpenTable &t) {
     t.awaitingRow = false;
     t.cellEndPending = false;
     t.cells = 0;
-    t.cellWidthOffsets.clear();
-    if (int r = emit([&] { return out_.writeRow(row, &t.row); })) return r;
+    if (int r = check(sink_.rowStart(row, kNoOffset))) return r;
     return writeCell(t);
 }
 
 int WordToDocs::writeCell(OpenTable &t) {
+    if (t.cells > 0) {
+        if (int r = check(sink_.cellEnd())) return r;
+    }
     ++t.cells;
     DocsCell cell;
     cell.cellNumber = uint8_t(std::min<size_t>(t.cells, 255));
-    cell.width = kCellWidthPlaceholder;
-    int64_t widthOffset = -1;
-    if (int r = emit([&] { return out_.writeCell(cell, &widthOffset); })) return r;
-    t.cellWidthOffsets.push_back(widthOffset);
-    return kWordOk;
+    return check(sink_.cellStart(cell, kNoOffset));
 }
 
 int WordToDocs::pushTable() {
     OpenTable t;
     t.level = tables_.empty() ? 1 : tables_.back().level + 1;
     DocsTable table;
-    table.serial = nextDocsTableSerial();
-    if (int r = emit([&] { return out_.writeTable(table, &t.rowCountOffset); })) return r;
+    table.serial = ids_.nextTableSerial();
+    if (int r = check(sink_.tableStart(table, kNoOffset))) return r;
     tables_.push_back(std::move(t));
     return startRow(tables_.back());
 }
 
 int WordToDocs::finishRow(OpenTable &t) {
-    if (int r = flushText()) return r;
-    if (int r = check(out_.overwriteU8(t.row.cellCountOffset, uint8_t(std::min<size_t>(t.cells, 255))))) return r;
-    if (int r = check(out_.overwriteU16(t.row.leftOffsetOffset, uint16_t(t.rowLeft)))) return r;
-    for (size_t k = 0; k < t.cellWidthOffsets.size() && k < t.cellWidths.size(); ++k) {
-        if (int r = check(out_.overwriteU16(t.cellWidthOffsets[k], t.cellWidths[k]))) return r;
+    if (t.cells > 0) {
+        if (int r = check(sink_.cellEnd())) return r;
     }
+    DocsRowEnd end;
+    end.leftOffset = uint16_t(t.rowLeft);
+    end.cellWidths = t.cellWidths;
+    if (int r = check(sink_.rowEnd(end))) return r;
     ++t.rows;
     t.rowEnded = false;
     t.awaitingRow = true;
     t.cells = 0;
-    t.cellWidthOffsets.clear();
     return kWordOk;
 }
 
@@ -769,11 +754,8 @@ int WordToDocs::endTable() {
         // A row that ended there, or one the table leaves unfinished.
         if (int r = finishRow(t)) return r;
     }
-    uint16_t rows = t.rows;
-    int64_t rowCountOffset = t.rowCountOffset;
     tables_.pop_back();
-    if (int r = emit([&] { return out_.writeTableEnd(); })) return r;
-    return check(out_.overwriteU16(rowCountOffset, rows));
+    return check(sink_.tableEnd());
 }
 
 int WordToDocs::endAllTables() {
@@ -786,7 +768,7 @@ int WordToDocs::endAllTables() {
 // ----------------------------------------------------------------------- runs
 
 int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
-    WordRun &chpx = run_;
+    WordRun &chpx = run_.chpx;
     int found = characterRuns_->find(fc, chpx);
     if (found == kWordEndOfText) {
         // Text that no page lists keeps the default format to its piece's end.
@@ -796,34 +778,33 @@ int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
     } else if (found != kWordOk) {
         return found;
     }
-    runPiece_ = &piece;
-    needRun_ = false;
+    run_.piece = &piece;
+    run_.needed = false;
 
-    format_ = DocsCharFormat();
-    format_.fontSize = 10;
-    format_.fontName = defaultFont_;
-    pendingSymbol_.reset();
-    fontFromSymbol_ = false;
-    colourFromRgb_ = false;
-    specialFlag_ = objectFlag_ = oleObjectFlag_ = false;
+    run_.format = DocsCharFormat();
+    run_.format.fontSize = 10;
+    run_.format.fontName = defaultFont_;
+    run_.symbol.reset();
+    run_.fontFromSymbol = false;
+    run_.colourFromRgb = false;
+    run_.special = run_.object = run_.oleObject = false;
 
-    for (const WordStyle *style : styles_.chain(paragraph_.styleIndex)) {
+    for (const WordStyle *style : styles_.chain(paragraph_.props.styleIndex)) {
         if (int r = applyCharacterSprms(ByteView(style->characterSprms), 0, false)) return r;
     }
     // The run's character style first, then its other sprms.
     SprmIterator it{ByteView(chpx.sprms)};
     Sprm s;
     while (it.next(s)) {
-        if (s.code == 0x4A30) {
+        if (s.code == sprm::kCIstd) {
             if (int r = applyCharacterStyle(s.u16(), 0)) return r;
         }
     }
     if (int r = applyCharacterSprms(ByteView(chpx.sprms), 0, true)) return r;
     if (int r = applyCharacterSprms(pieces_.pieceSprms(piece), 0, false)) return r;
 
-    if (tableProps_.isRowEnd()) return kWordOk;
-    if (int r = flushText()) return r;
-    return check(formatWriter_.writeRun(out_, format_));
+    if (paragraph_.table.isRowEnd()) return kWordOk;
+    return check(sink_.charFormat(run_.format, kNoOffset));
 }
 
 // ---------------------------------------------------------------------- sprms
@@ -841,28 +822,28 @@ int WordToDocs::applyParagraphSprms(ByteView sprms, int depth) {
 
 int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
     switch (s.code) {
-    case 0x260A: listReference_.level = s.u8(); break;
-    case 0x460B: {
+    case sprm::kPIlvl: paragraph_.listReference.level = s.u8(); break;
+    case sprm::kPIlfo: {
         int16_t ilfo = s.i16();
-        if (ilfo >= 1 && size_t(ilfo) <= lists_.overrides.size()) listReference_.listId = uint32_t(ilfo - 1);
-        else listReference_.listId = DocsListReference::kNoList;
+        if (ilfo >= 1 && size_t(ilfo) <= lists_.overrides.size()) paragraph_.listReference.listId = uint32_t(ilfo - 1);
+        else paragraph_.listReference.listId = DocsListReference::kNoList;
         break;
     }
-    case 0x2403: {
+    case sprm::kPJc: {
         static const uint8_t kAlign[4] = {0, 3, 1, 2};
-        if (s.u8() < 4) paragraph_.alignment = kAlign[s.u8()];
+        if (s.u8() < 4) paragraph_.props.alignment = kAlign[s.u8()];
         break;
     }
-    case 0x840F:
-    case 0x845E: paragraph_.leftIndent = pointsI16(s.i16()); break;
-    case 0x840E:
-    case 0x845D: paragraph_.rightIndent = pointsI16(s.i16()); break;
-    case 0x8411:
-    case 0x8460: paragraph_.firstLineIndent = pointsI16(s.i16()); break;
-    case 0xA413: paragraph_.spaceBefore = pointsU16(s.u16()); break;
-    case 0xA414: paragraph_.spaceAfter = pointsU16(s.u16()); break;
-    case 0x6412: paragraph_.lineSpacing = lineSpacingFromWord(s.i16(), s.operand.i16(2)); break;
-    case 0x6646: {
+    case sprm::kPDxaLeft:
+    case sprm::kPDxaLeftNew: paragraph_.props.leftIndent = pointsI16(s.i16()); break;
+    case sprm::kPDxaRight:
+    case sprm::kPDxaRightNew: paragraph_.props.rightIndent = pointsI16(s.i16()); break;
+    case sprm::kPDxaLeft1:
+    case sprm::kPDxaLeft1New: paragraph_.props.firstLineIndent = pointsI16(s.i16()); break;
+    case sprm::kPDyaBefore: paragraph_.props.spaceBefore = pointsU16(s.u16()); break;
+    case sprm::kPDyaAfter: paragraph_.props.spaceAfter = pointsU16(s.u16()); break;
+    case sprm::kPDyaLine: paragraph_.props.lineSpacing = lineSpacingFromWord(s.i16(), s.operand.i16(2)); break;
+    case sprm::kPHugePapx: {
         // The paragraph's sprms go on in "Data": a u16 count and the sprms.
         if (depth > 0 || !streams_.data) break;
         uint16_t cb = 0;
@@ -871,24 +852,24 @@ int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
             break;  // properties that cannot be read are left out
         return applyParagraphSprms(ByteView(more), depth + 1);
     }
-    case 0x2416: tableProps_.inTable = s.u8() != 0; break;
-    case 0x244B: tableProps_.innerCell = s.u8() != 0; break;
-    case 0x2417: tableProps_.rowEnd = s.u8() != 0; break;
-    case 0x244C: tableProps_.innerRowEnd = s.u8() != 0; break;
-    case 0x6649:
-        tableProps_.hasDepth = true;
-        tableProps_.depth = int32_t(s.u32());
+    case sprm::kPFInTable: paragraph_.table.inTable = s.u8() != 0; break;
+    case sprm::kPFInnerTableCell: paragraph_.table.innerCell = s.u8() != 0; break;
+    case sprm::kPFTtp: paragraph_.table.rowEnd = s.u8() != 0; break;
+    case sprm::kPFInnerTtp: paragraph_.table.innerRowEnd = s.u8() != 0; break;
+    case sprm::kPItap:
+        paragraph_.table.hasDepth = true;
+        paragraph_.table.depth = int32_t(s.u32());
         break;
-    case 0xD608: {
+    case sprm::kTDefTable: {
         // u16 size, u8 cell count, then count + 1 cell boundaries (twips).
         size_t cells = s.operand.u8(2);
         if (!s.operand.has(3, (cells + 1) * 2)) break;
-        tableProps_.hasRowDef = true;
-        tableProps_.rowLeft = pointsI16(s.operand.i16(3));
-        tableProps_.cellWidths.clear();
+        paragraph_.table.hasRowDef = true;
+        paragraph_.table.rowLeft = pointsI16(s.operand.i16(3));
+        paragraph_.table.cellWidths.clear();
         for (size_t i = 0; i < cells; ++i) {
             int32_t width = twipsToPoints(int32_t(s.operand.i16(3 + 2 * (i + 1))) - s.operand.i16(3 + 2 * i));
-            tableProps_.cellWidths.push_back(uint16_t(std::clamp(width, 1, 0xFFFF)));
+            paragraph_.table.cellWidths.push_back(uint16_t(std::clamp(width, 1, 0xFFFF)));
         }
         break;
     }
@@ -901,7 +882,7 @@ int WordToDocs::applyCharacterSprms(ByteView sprms, int depth, bool skipStyle) {
     SprmIterator it(sprms);
     Sprm s;
     while (it.next(s)) {
-        if (sprmGroup(s.code) != kCharacterSprm || (skipStyle && s.code == 0x4A30)) continue;
+        if (sprmGroup(s.code) != kCharacterSprm || (skipStyle && s.code == sprm::kCIstd)) continue;
         if (int r = applyCharacterSprm(s, depth)) return r;
     }
     return kWordOk;
@@ -918,54 +899,57 @@ int WordToDocs::applyCharacterStyle(uint16_t istd, int depth) {
 int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
     auto toggle = [&](uint8_t flag) {
         uint8_t v = s.u8();
-        if (v == 0) format_.formatFlags &= uint8_t(~flag);
-        else if (v == 1) format_.formatFlags |= flag;
-        else if (v == 0x81) format_.formatFlags ^= flag;
+        if (v == 0) run_.format.formatFlags &= uint8_t(~flag);
+        else if (v == 1) run_.format.formatFlags |= flag;
+        else if (v == 0x81) run_.format.formatFlags ^= flag;
     };
     // A colour index past the table is ignored, as any property the reader
     // does not know.
     auto colour = [&](uint8_t index, DocsColor &target) -> int {
-        if (index != 0 && index <= 16) target = kWordColours[index];
+        if (index != 0 && index <= 16) {
+            const auto &c = kWordColours[size_t(index - 1)];
+            target = DocsColor{c[0], c[1], c[2]};
+        }
         return kWordOk;
     };
     switch (s.code) {
-    case 0x0835: toggle(DocsCharFormat::kBold); break;
-    case 0x0836: toggle(DocsCharFormat::kItalic); break;
-    case 0x0837: toggle(DocsCharFormat::kStrike); break;
-    case 0x2A53: toggle(DocsCharFormat::kDoubleStrike); break;
-    case 0x2A3E: toggle(DocsCharFormat::kUnderline); break;
-    case 0x2A48:
-        format_.formatFlags &= uint8_t(~(DocsCharFormat::kSuperscript | DocsCharFormat::kSubscript));
-        if (s.u8() == 1) format_.formatFlags |= DocsCharFormat::kSuperscript;
-        else if (s.u8() == 2) format_.formatFlags |= DocsCharFormat::kSubscript;
+    case sprm::kCFBold: toggle(DocsCharFormat::kBold); break;
+    case sprm::kCFItalic: toggle(DocsCharFormat::kItalic); break;
+    case sprm::kCFStrike: toggle(DocsCharFormat::kStrike); break;
+    case sprm::kCFDStrike: toggle(DocsCharFormat::kDoubleStrike); break;
+    case sprm::kCKul: toggle(DocsCharFormat::kUnderline); break;
+    case sprm::kCIss:
+        run_.format.formatFlags &= uint8_t(~(DocsCharFormat::kSuperscript | DocsCharFormat::kSubscript));
+        if (s.u8() == 1) run_.format.formatFlags |= DocsCharFormat::kSuperscript;
+        else if (s.u8() == 2) run_.format.formatFlags |= DocsCharFormat::kSubscript;
         break;
-    case 0x4A43: format_.fontSize = uint8_t(std::min(s.u16() / 2, 255)); break;
-    case 0x4A4F:
-        if (!fontFromSymbol_ && s.u16() < fonts_.size()) format_.fontName = fonts_[s.u16()];
+    case sprm::kCHps: run_.format.fontSize = uint8_t(std::min(s.u16() / 2, 255)); break;
+    case sprm::kCRgFtc0:
+        if (!run_.fontFromSymbol && s.u16() < fonts_.size()) run_.format.fontName = fonts_[s.u16()];
         break;
-    case 0x6A09: {
+    case sprm::kCSymbol: {
         uint16_t font = s.operand.u16(0);
-        if (font < fonts_.size()) format_.fontName = fonts_[font];
-        fontFromSymbol_ = true;
-        pendingSymbol_ = char16_t(s.operand.u16(2));
+        if (font < fonts_.size()) run_.format.fontName = fonts_[font];
+        run_.fontFromSymbol = true;
+        run_.symbol = char16_t(s.operand.u16(2));
         break;
     }
-    case 0x6870:
-        format_.textColor = DocsColor{s.operand.u8(0), s.operand.u8(1), s.operand.u8(2)};
-        colourFromRgb_ = true;
+    case sprm::kCCv:
+        run_.format.textColor = DocsColor{s.operand.u8(0), s.operand.u8(1), s.operand.u8(2)};
+        run_.colourFromRgb = true;
         break;
-    case 0x2A42:
-        if (!colourFromRgb_) return colour(s.u8(), format_.textColor);
+    case sprm::kCIco:
+        if (!run_.colourFromRgb) return colour(s.u8(), run_.format.textColor);
         break;
-    case 0x2A0C: return colour(s.u8(), format_.highlightColor);
-    case 0x4A30: return applyCharacterStyle(s.u16(), depth);
-    case 0x6A03:
-        pictureLocation_ = s.u32();
-        pictureLocationSet_ = true;
+    case sprm::kCHighlight: return colour(s.u8(), run_.format.highlightColor);
+    case sprm::kCIstd: return applyCharacterStyle(s.u16(), depth);
+    case sprm::kCPicLocation:
+        run_.pictureLocation = s.u32();
+        run_.pictureLocationSet = true;
         break;
-    case 0x0855: specialFlag_ = s.u8() == 1; break;
-    case 0x0856: objectFlag_ = s.u8() == 1; break;
-    case 0x080A: oleObjectFlag_ = s.u8() == 1; break;
+    case sprm::kCFSpec: run_.special = s.u8() == 1; break;
+    case sprm::kCFObj: run_.object = s.u8() == 1; break;
+    case sprm::kCFOle2: run_.oleObject = s.u8() == 1; break;
     default: break;
     }
     return kWordOk;
@@ -973,19 +957,13 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
 
 // ----------------------------------------------------------------- characters
 
-int WordToDocs::flushText() {
-    if (pendingText_.empty()) return kWordOk;
-    int r = check(out_.writeText(pendingText_));
-    pendingText_.clear();
-    return r;
-}
-
 bool WordToDocs::inFieldCode() const {
-    return std::any_of(openFields_.begin(), openFields_.end(), [](const OpenField &f) { return !f.inResult; });
+    const std::vector<OpenField> &open = fieldStack_.open;
+    return std::any_of(open.begin(), open.end(), [](const OpenField &f) { return !f.inResult; });
 }
 
 int WordToDocs::character(uint32_t cp, char16_t c) {
-    if (tableProps_.isRowEnd()) return kWordOk;  // a row end mark carries no text
+    if (paragraph_.table.isRowEnd()) return kWordOk;  // a row end mark carries no text
     if (c == 19 || c == 20 || c == 21) {
         if (!inFieldCode()) {
             if (int r = flushBookmarks(cp + 1, cp)) return r;
@@ -993,44 +971,52 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
         return fieldMark(cp, c);
     }
     if (inFieldCode()) {
-        if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+        if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
         return kWordOk;
     }
     if (int r = flushBookmarks(cp + 1, cp)) return r;
-    if (pendingSymbol_) c = *pendingSymbol_;
+    if (run_.symbol) c = *run_.symbol;
 
     switch (c) {
-    case 1:
+    case 1: {
         // An embedded object's location names its storage, not a place in "Data".
-        if (!pictureLocationSet_ || oleObjectFlag_) return kWordOk;
-        if (int r = flushText()) return r;
-        return writeInlinePicture(streams_.data, pictureLocation_, out_);
+        if (!run_.pictureLocationSet || run_.oleObject) return kWordOk;
+        std::optional<WordPicture> picture;
+        int found = findInlinePicture(streams_.data, run_.pictureLocation, picture);
+        return emitPicture(found, picture);
+    }
     case 7:
     case 13: return kWordOk;  // the paragraph ends after this character
     case 8: {
         std::optional<WordShapeAnchor> anchor = shapes_.at(cp);
         if (!anchor) return kWordOk;
-        if (int r = flushText()) return r;
-        return floating_->write(*anchor, out_);
+        std::optional<WordPicture> picture;
+        int found = floating_->find(*anchor, picture);
+        return emitPicture(found, picture);
     }
-    case 11: return emit([&] { return out_.writeLineBreak(); });
+    case 11: return check(sink_.lineBreak());
     case 12:
         if (sectionBoundaryAt(cp + 1)) return kWordOk;
-        return moveBreakInFront(kDocsPageBreak);
-    case 14: return moveBreakInFront(kDocsColumnBreak);
+        return check(sink_.pageBreak());
+    case 14: return check(sink_.columnBreak());
     default: break;
     }
 
     uint8_t cls = specialClass(c);
-    if (specialFlag_) {
-        specialFlag_ = false;
+    if (run_.special) {
+        run_.special = false;
         return writeSpecial(c, cls, 1);
     }
     if (cls != DocsSpecialChar::kOther) return writeSpecial(c, cls, 0);
     if (c == 0) return kWordOk;
-    pendingText_.push_back(c);
-    if (pendingText_.size() >= kTextFlush) return flushText();
-    return kWordOk;
+    return check(sink_.text(&c, 1));
+}
+
+int WordToDocs::emitPicture(int found, std::optional<WordPicture> &picture) {
+    if (found != kWordOk || !picture) return found;
+    int32_t r = sink_.picture(picture->record, *picture, kNoOffset);
+    if (r == 0) return kWordOk;
+    return picture->failed() ? kWordShortRead : kWordWriteFailed;
 }
 
 int WordToDocs::writeSpecial(char16_t c, uint8_t cls, uint8_t flag) {
@@ -1038,149 +1024,119 @@ int WordToDocs::writeSpecial(char16_t c, uint8_t cls, uint8_t flag) {
     special.charClass = cls;
     special.character = c;
     special.specialFlag = flag;
-    return emit([&] { return out_.writeSpecialChar(special); });
+    return check(sink_.specialChar(special, kNoOffset));
 }
 
 int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
     if (c == 19) {
-        if (openFields_.size() >= kMaxFieldDepth) {
-            ++ignoredFields_;
+        if (fieldStack_.open.size() >= kMaxFieldDepth) {
+            ++fieldStack_.ignored;
             return kWordOk;
         }
         bool nested = inFieldCode();
         if (nested) {
             // The field whose code this begins in gets its start record now.
-            OpenField &outer = openFields_.back();
+            OpenField &outer = fieldStack_.open.back();
             if (!outer.inResult && !outer.nestedInCode && !outer.started) {
                 if (int r = writeFieldStart(outer)) return r;
             }
-            if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+            if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
         }
         OpenField field;
         field.nestedInCode = nested;
         field.type = fields_.typeAt(cp);
-        openFields_.push_back(field);
+        fieldStack_.open.push_back(field);
         return kWordOk;
     }
-    if (ignoredFields_ > 0) {
-        if (c == 21) --ignoredFields_;
+    if (fieldStack_.ignored > 0) {
+        if (c == 21) --fieldStack_.ignored;
         return kWordOk;
     }
-    if (openFields_.empty()) return kWordBadFormat;
-    OpenField &field = openFields_.back();
+    if (fieldStack_.open.empty()) return kWordBadFormat;
+    OpenField &field = fieldStack_.open.back();
     if (c == 20) {
         if (field.inResult) return kWordBadFormat;
         field.inResult = true;
         if (field.nestedInCode) {
-            if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+            if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
             return kWordOk;
         }
         if (!field.started) return writeFieldStart(field);
-        fieldCode_.clear();
+        fieldStack_.code.clear();
         return kWordOk;
     }
     // 21: the field ends.
     if (field.nestedInCode) {
-        openFields_.pop_back();
-        if (fieldCode_.size() < kMaxFieldCode) fieldCode_.push_back(c);
+        fieldStack_.open.pop_back();
+        if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
         return kWordOk;
     }
     if (!field.started) {
         if (int r = writeFieldStart(field)) return r;
     }
-    openFields_.pop_back();
-    if (fieldIds_.empty()) return kWordOk;
-    uint32_t id = fieldIds_.back();
-    fieldIds_.pop_back();
-    return emit([&] { return out_.writeFieldEnd(DocsFieldEnd{id}); });
+    fieldStack_.open.pop_back();
+    if (fieldStack_.ids.empty()) return kWordOk;
+    uint32_t id = fieldStack_.ids.back();
+    fieldStack_.ids.pop_back();
+    return check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset));
 }
 
 int WordToDocs::writeFieldStart(OpenField &field) {
     DocsFieldStart start;
-    start.id = nextDocsFieldId();
+    start.id = ids_.nextFieldId();
     if (field.type == kHyperlinkField) {
         start.kind = DocsFieldStart::kHyperlink;
-        start.text = hyperlinkTarget(fieldCode_);
+        start.text = hyperlinkTarget(fieldStack_.code);
     } else {
         start.kind = DocsFieldStart::kField;
         start.fieldType = field.type;
-        start.pictureLocation = pictureLocation_;
-        start.objectFlag = objectFlag_ ? 1 : 0;
-        start.oleObjectFlag = oleObjectFlag_ ? 1 : 0;
-        start.text = fieldCode_;
+        start.pictureLocation = run_.pictureLocation;
+        start.objectFlag = run_.object ? 1 : 0;
+        start.oleObjectFlag = run_.oleObject ? 1 : 0;
+        start.text = fieldStack_.code;
     }
     field.started = true;
-    fieldCode_.clear();
-    fieldIds_.push_back(start.id);
-    return emit([&] { return out_.writeFieldStart(start); });
+    fieldStack_.code.clear();
+    fieldStack_.ids.push_back(start.id);
+    return check(sink_.fieldStart(start, kNoOffset));
 }
 
 int WordToDocs::flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo) {
-    while (nextBookmarkStart_ < bookmarks_.count() && bookmarks_.startOf(nextBookmarkStart_) < startsBefore) {
-        size_t i = nextBookmarkStart_++;
+    const WordBookmarks &table = bookmarkTable_;
+    while (bookmarks_.nextStart < table.count() && table.startOf(bookmarks_.nextStart) < startsBefore) {
+        size_t i = bookmarks_.nextStart++;
         DocsFieldStart start;
         start.kind = DocsFieldStart::kBookmark;
-        start.id = nextDocsFieldId();
-        if (i < bookmarks_.names.size()) start.text = bookmarks_.names[i];
-        bookmarkIds_[i] = start.id;
-        if (int r = emit([&] { return out_.writeFieldStart(start); })) return r;
+        start.id = ids_.nextFieldId();
+        if (i < bookmarkTable_.names.size()) start.text = bookmarkTable_.names[i];
+        bookmarks_.ids[i] = start.id;
+        if (int r = check(sink_.fieldStart(start, kNoOffset))) return r;
     }
-    while (nextBookmarkEnd_ < bookmarks_.ends.count() && bookmarks_.ends.position(nextBookmarkEnd_) <= endsUpTo) {
-        size_t owner = bookmarkOfEnd_[nextBookmarkEnd_];
-        uint32_t endCp = bookmarks_.ends.position(nextBookmarkEnd_);
-        if (owner != SIZE_MAX && bookmarkIds_[owner] == 0 && bookmarks_.startOf(owner) <= endCp) break;  // start still due
-        ++nextBookmarkEnd_;
-        if (owner == SIZE_MAX || bookmarkIds_[owner] == 0) continue;  // an end without a start
-        uint32_t id = bookmarkIds_[owner];
-        if (int r = emit([&] { return out_.writeFieldEnd(DocsFieldEnd{id}); })) return r;
+    while (bookmarks_.nextEnd < table.ends.count() && table.ends.position(bookmarks_.nextEnd) <= endsUpTo) {
+        size_t owner = bookmarks_.ownerOfEnd[bookmarks_.nextEnd];
+        uint32_t endCp = bookmarkTable_.ends.position(bookmarks_.nextEnd);
+        bool startStillDue = owner != SIZE_MAX && bookmarks_.ids[owner] == 0 && table.startOf(owner) <= endCp;
+        if (startStillDue) break;
+        ++bookmarks_.nextEnd;
+        if (owner == SIZE_MAX || bookmarks_.ids[owner] == 0) continue;  // an end without a start
+        uint32_t id = bookmarks_.ids[owner];
+        if (int r = check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset))) return r;
     }
     return kWordOk;
-}
-
-int WordToDocs::moveBreakInFront(uint16_t breakType) {
-    // Inside a table a break has nowhere to go.
-    if (tableProps_.inTable || !tables_.empty() || paragraphStartOffset_ < 0) return kWordOk;
-    if (int r = flushText()) return r;
-    int64_t end = out_.tell();
-    int64_t count = end - paragraphStartOffset_;
-    if (count < 0) return kWordBadFormat;
-    if (count > kMaxMovedBytes) return splitParagraphAtBreak(breakType);
-    std::vector<uint8_t> saved(static_cast<size_t>(count));
-    if (check(out_.seekTo(paragraphStartOffset_))) return kWordWriteFailed;
-    if (count > 0 && check(out_.readBytes(saved.data(), saved.size()))) return kWordWriteFailed;
-    if (check(out_.seekTo(paragraphStartOffset_))) return kWordWriteFailed;
-    if (paragraphsSinceBreak_ < 2) {
-        if (int r = check(out_.writeParagraph(DocsParagraph()))) return r;
-        if (int r = check(out_.writeParagraphEnd())) return r;
-    }
-    if (int r = check(out_.writeBareRecord(breakType))) return r;
-    paragraphStartOffset_ = out_.tell();
-    if (count > 0 && check(out_.writeBytes(saved.data(), saved.size()))) return kWordWriteFailed;
-    paragraphsSinceBreak_ = 0;
-    return kWordOk;
-}
-
-// Too much of the paragraph is written to move it behind the break: the
-// paragraph ends here and goes on, with the same properties, after it.
-int WordToDocs::splitParagraphAtBreak(uint16_t breakType) {
-    if (int r = check(out_.writeParagraphEnd())) return r;
-    if (int r = check(out_.writeBareRecord(breakType))) return r;
-    paragraphStartOffset_ = out_.tell();
-    if (int r = check(out_.writeParagraph(paragraph_))) return r;
-    if (listReference_.listId != DocsListReference::kNoList && listReference_.level != DocsListReference::kNoLevel) {
-        if (int r = check(out_.writeListReference(listReference_))) return r;
-    }
-    formatWriter_.paragraphEnded();
-    paragraphsSinceBreak_ = 0;
-    return check(formatWriter_.writeRun(out_, format_));
 }
 
 }  // namespace
 
-int convertWordStreams(const WordStreams &streams, DocsStream &out) {
+int parseWordStreams(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids) {
     if (!streams.wordDocument) return kWordBadFormat;
-    WordToDocs reader(streams, out);
+    WordToDocs reader(streams, sink, ids);
     return reader.run();
+}
+
+int convertWordStreams(const WordStreams &streams, DocsStream &out) {
+    DocsWriter writer(out);
+    DocsIdSource ids;
+    return parseWordStreams(streams, writer, ids);
 }
 
 }  // namespace conv

@@ -1,12 +1,13 @@
-// The Word reader: turns the main text of a Word 97 document into a Docs
-// stream, walking the text character by character in document order and
-// writing records as it goes (sections, paragraphs with their style chain,
+// The Word reader: turns the main text of a Word 97 document into content
+// events for a ContentSink, walking the text character by character in
+// document order (sections, paragraphs with their style chain,
 // runs, tables with nested tables, lists, fields, hyperlinks, bookmarks,
 // breaks, special characters and pictures). Headers, footers, notes,
 // comments and text boxes are not converted. Only the text must be
 // readable: any other table that is damaged is left out as if absent.
 #pragma once
 
+#include "content_sink.h"
 #include "docs_stream.h"
 #include "word_format.h"
 
@@ -23,14 +24,26 @@ struct WordStreams {
     WordSource *data = nullptr;
 };
 
-// Converts the document into out; returns a WordResult (kWordOk on
-// success). What was written before a failure stays in out.
-int convertWordStreams(const WordStreams &streams, DocsStream &out);
+// The ids a conversion hands out: fields, hyperlinks and bookmarks from 1,
+// table serials from 1 (8 bits, wrapping). Each conversion has its own, so
+// what it writes depends only on its input.
+class DocsIdSource {
+public:
+    uint32_t nextFieldId() { return nextFieldId_++; }
+    uint8_t nextTableSerial() { return nextTableSerial_++; }
 
-// The next id of a field, hyperlink or bookmark (one counter for the life
-// of the process, starting at 1) and the next table serial (8 bits, wraps).
-uint32_t nextDocsFieldId();
-uint8_t nextDocsTableSerial();
+private:
+    uint32_t nextFieldId_ = 1;
+    uint8_t nextTableSerial_ = 1;
+};
+
+// Emits the document's events into sink; returns a WordResult (kWordOk on
+// success). What the sink took before a failure stays with it.
+int parseWordStreams(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids);
+
+// Converts the document into a Docs stream written on out, with ids of its
+// own; returns a WordResult. What was written before a failure stays in out.
+int convertWordStreams(const WordStreams &streams, DocsStream &out);
 
 // The address of a HYPERLINK field from its code: the first argument, with
 // "#" and the location appended when the code has a location switch (\l).

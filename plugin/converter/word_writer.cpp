@@ -120,7 +120,6 @@ int WordWriter::convert(ByteStream &source) {
         if (source.tell() != 0) return kWriterBadInput;
         DocsReader reader;
         int32_t rc = reader.run(source, *this);
-        reader_ = nullptr;
         if (failure_ != kWriterOk) return failure_;
         switch (rc) {
         case DocsReader::kOk: break;
@@ -243,33 +242,32 @@ void WordWriter::setFormat(const DocsCharFormat &format) {
     newRunWanted_ = true;
 }
 
-int32_t WordWriter::lineBreak() { return check(putChar(kLineBreakChar)); }
+int32_t WordWriter::lineBreak() { return paragraphOpen_ ? check(putChar(kLineBreakChar)) : 0; }
+
+bool WordWriter::breakHasPlace() const {
+    // In a paragraph, or between the paragraphs of a section; between rows
+    // and cells a break has no place in Word.
+    return paragraphOpen_ || (sectionOpen_ && tables_.empty());
+}
 
 int32_t WordWriter::pageBreak() {
-    pageBreakPending_ = true;
+    if (breakHasPlace()) pageBreakPending_ = true;
     return 0;
 }
 
 int32_t WordWriter::columnBreak() {
-    columnBreakPending_ = true;
+    if (breakHasPlace()) columnBreakPending_ = true;
     return 0;
+}
+
+int32_t WordWriter::specialChar(const DocsSpecialChar &sc, int64_t) {
+    char16_t c = char16_t(sc.character);
+    if (!plainTextChar(c)) return 0;
+    return check(putChar(c, sc.specialFlag ? special() : SprmList()));
 }
 
 int32_t WordWriter::otherRecord(uint16_t type, int64_t) {
     switch (type) {
-    case kDocsSpecialChar: {
-        DocsSpecialChar sc;
-        if (reader_ == nullptr || reader_->stream().readSpecialChar(sc) != kDocsOk) return 0;
-        char16_t c = char16_t(sc.character);
-        if (!plainTextChar(c)) return 0;
-        return check(putChar(c, sc.specialFlag ? special() : SprmList()));
-    }
-    case kDocsColumnBreak:
-        if (paragraphOpen_) columnBreakPending_ = true;
-        return 0;
-    case kDocsPageBreak:
-        if (paragraphOpen_) pageBreakPending_ = true;
-        return 0;
     case kDocsEndOfDocument:
         // The file ends inside a section, paragraph or table.
         return fail(kWriterBadInput);
@@ -557,7 +555,7 @@ SprmList WordWriter::rowSprms(const TableLevel &level, size_t depth) const {
     return s;
 }
 
-int32_t WordWriter::rowEnd() {
+int32_t WordWriter::rowEnd(const DocsRowEnd &) {
     if (tables_.empty()) return 0;
     TableLevel &level = tables_.back();
     level.boundaries.resize(size_t(level.cellCount) + 1, level.boundaries.empty() ? 0 : level.boundaries.back());
@@ -731,13 +729,11 @@ int WordWriter::appendData(const std::vector<uint8_t> &bytes, uint32_t &offset) 
     return data->write(bytes.data(), 1, bytes.size()) == bytes.size() ? kWriterOk : kWriterWriteFailed;
 }
 
-int WordWriter::copyPictureData(uint64_t count) {
-    DocsStream &docs = reader_->stream();
-    if (docs.size() - docs.tell() < int64_t(count)) return kWriterBadInput;
+int WordWriter::copyPictureData(PictureData &from, uint64_t count) {
     uint8_t slice[kDataSlice];
     while (count > 0) {
         size_t n = size_t(std::min<uint64_t>(count, kDataSlice));
-        if (docs.readBytes(slice, n) != kDocsOk) return kWriterBadInput;
+        if (from.read(slice, n) != n) return kWriterBadInput;
         if (data_->write(slice, 1, n) != n) return kWriterWriteFailed;
         count -= n;
     }
@@ -753,12 +749,10 @@ int WordWriter::writeWordPicture(WordPictureKind kind, uint32_t imageSize, const
     return appendData(header, offset);
 }
 
-int WordWriter::writeHandheldBitmap(const DocsPicture &picture, uint32_t &offset) {
-    DocsStream &docs = reader_->stream();
-    if (picture.dataSize > kMaxHandheldBitmapBytes || docs.size() - docs.tell() < int64_t(picture.dataSize))
-        return kWriterBadInput;
+int WordWriter::writeHandheldBitmap(const DocsPicture &picture, PictureData &from, uint32_t &offset) {
+    if (picture.dataSize > kMaxHandheldBitmapBytes) return kWriterBadInput;
     std::vector<uint8_t> data(picture.dataSize);
-    if (docs.readBytes(data.data(), data.size()) != kDocsOk) return kWriterBadInput;
+    if (from.read(data.data(), data.size()) != data.size()) return kWriterBadInput;
     std::vector<uint8_t> bitmapFile;
     if (!decodeHandheldBitmap(data, bitmapFile)) return kWriterBadInput;
 
@@ -794,18 +788,17 @@ int WordWriter::writeHandheldBitmap(const DocsPicture &picture, uint32_t &offset
     return rc;
 }
 
-int WordWriter::pictureFromRecord(const DocsPicture &picture, uint32_t &offset, bool &written) {
+int WordWriter::pictureFromRecord(const DocsPicture &picture, PictureData &from, uint32_t &offset, bool &written) {
     written = false;
     if (picture.format == DocsPicture::kHandheldBitmap) {
         written = true;
-        return writeHandheldBitmap(picture, offset);
+        return writeHandheldBitmap(picture, from, offset);
     }
     if (picture.format > DocsPicture::kWordPicture) return kWriterOk;  // a kind we do not know
-    // Formats 1 to 4 start with the image offset and the length.
-    DocsStream &docs = reader_->stream();
-    uint32_t imageOffset = 0, length = 0;
-    if (picture.dataSize < 8 || docs.readU32(imageOffset) != kDocsOk || docs.readU32(length) != kDocsOk)
-        return kWriterBadInput;
+    // Formats 1 to 4 start with the image offset and the length (big-endian).
+    uint8_t prefix[8];
+    if (picture.dataSize < 8 || from.read(prefix, sizeof prefix) != sizeof prefix) return kWriterBadInput;
+    uint32_t imageOffset = qv::loadBE32(prefix), length = qv::loadBE32(prefix + 4);
     uint64_t rest = picture.dataSize - 8;
     written = true;
     bool jpegOrPng = picture.format == DocsPicture::kJpeg || picture.format == DocsPicture::kPng;
@@ -815,7 +808,7 @@ int WordWriter::pictureFromRecord(const DocsPicture &picture, uint32_t &offset, 
         if (rest > kMaxImageBytes) return kWriterBadInput;
         uint8_t head[6];
         if (rest < sizeof head) return kWriterOk;
-        if (docs.readBytes(head, sizeof head) != kDocsOk) return kWriterBadInput;
+        if (from.read(head, sizeof head) != sizeof head) return kWriterBadInput;
         uint64_t imageEnd = uint64_t(imageOffset) + length;
         if (qv::loadLE32(head) != rest || qv::loadLE16(head + 4) != kPicfSize || imageEnd > rest ||
             (picture.format == DocsPicture::kWordPicture && length != rest)) {
@@ -823,28 +816,38 @@ int WordWriter::pictureFromRecord(const DocsPicture &picture, uint32_t &offset, 
             return kWriterOk;
         }
         int rc = appendData(std::vector<uint8_t>(head, head + sizeof head), offset);
-        return rc != kWriterOk ? rc : copyPictureData(rest - sizeof head);
+        return rc != kWriterOk ? rc : copyPictureData(from, rest - sizeof head);
     }
     if (picture.format == DocsPicture::kWindowsBitmap) {
         // Without the 14-byte file header.
         if (length < 14 || uint64_t(imageOffset) + length > rest) return kWriterBadInput;
-        if (docs.seekBy(int64_t(imageOffset) + 14) != kDocsOk) return kWriterBadInput;
+        if (skipPictureData(from, uint64_t(imageOffset) + 14) != kWriterOk) return kWriterBadInput;
         int rc = writeWordPicture(WordPictureKind::kBitmap, length - 14, picture, offset);
-        return rc != kWriterOk ? rc : copyPictureData(length - 14);
+        return rc != kWriterOk ? rc : copyPictureData(from, length - 14);
     }
     if (length > rest) return kWriterBadInput;
     WordPictureKind kind = picture.format == DocsPicture::kJpeg ? WordPictureKind::kJpeg : WordPictureKind::kPng;
     int rc = writeWordPicture(kind, length, picture, offset);
-    return rc != kWriterOk ? rc : copyPictureData(length);
+    return rc != kWriterOk ? rc : copyPictureData(from, length);
 }
 
-int32_t WordWriter::picture(const DocsPicture &picture, int64_t) {
-    if (picture.dataSize == 0 || !picture.hasFormat || reader_ == nullptr) return 0;
+int WordWriter::skipPictureData(PictureData &from, uint64_t count) {
+    uint8_t slice[kDataSlice];
+    while (count > 0) {
+        size_t n = size_t(std::min<uint64_t>(count, kDataSlice));
+        if (from.read(slice, n) != n) return kWriterBadInput;
+        count -= n;
+    }
+    return kWriterOk;
+}
+
+int32_t WordWriter::picture(const DocsPicture &picture, PictureData &data, int64_t) {
+    if (picture.dataSize == 0 || !picture.hasFormat) return 0;
     int rc = openSectionIfNone();
     if (rc == kWriterOk && dataStream() == nullptr) rc = kWriterWriteFailed;
     uint32_t offset = 0;
     bool written = false;
-    if (rc == kWriterOk) rc = pictureFromRecord(picture, offset, written);
+    if (rc == kWriterOk) rc = pictureFromRecord(picture, data, offset, written);
     if (rc != kWriterOk) return fail(rc);
     if (!written) return 0;
     SprmList sprms;
@@ -854,11 +857,6 @@ int32_t WordWriter::picture(const DocsPicture &picture, int64_t) {
 }
 
 // --- finishing -----------------------------------------------------------
-
-int32_t WordWriter::begin(DocsReader &reader) {
-    reader_ = &reader;
-    return 0;
-}
 
 int32_t WordWriter::docInfo(const DocsDocInfo &info, int64_t) {
     docInfo_ = info;
@@ -921,33 +919,34 @@ int WordWriter::writeTableStream() {
         bool countedWhole = true;  // false: lcb set separately
     };
     std::vector<Entry> entries;
-    entries.push_back({0, styles_.serialise()});
+    entries.push_back({kFibStyleSheetOrig, styles_.serialise()});
+    // Tables the writer leaves empty are given their place all the same.
     for (size_t pair : {2, 3, 4, 5}) entries.push_back({pair, {}});
-    entries.push_back({6, sections_.serialise(textEndCp)});
+    entries.push_back({kFibSectionTable, sections_.serialise(textEndCp)});
     entries.push_back({11, {}});
-    entries.push_back({12, chpxBins_.serialise()});
-    entries.push_back({13, papxBins_.serialise()});
+    entries.push_back({kFibCharBinTable, chpxBins_.serialise()});
+    entries.push_back({kFibParaBinTable, papxBins_.serialise()});
     entries.push_back({14, {}});
-    entries.push_back({15, fonts_.serialise()});
-    entries.push_back({16, fields_.serialise(textEndCp)});
+    entries.push_back({kFibFontTable, fonts_.serialise()});
+    entries.push_back({kFibMainFields, fields_.serialise(textEndCp)});
     for (size_t pair : {17, 18, 19}) entries.push_back({pair, {}});
-    entries.push_back({21, bookmarks_.serialiseNames()});
-    entries.push_back({22, bookmarks_.serialiseStarts(textEndCp)});
-    entries.push_back({23, bookmarks_.serialiseEnds(textEndCp)});
-    entries.push_back({24, {0xFF, 0x40}});
-    entries.push_back({30, defaultWindowState()});
-    entries.push_back({31, defaultDocumentProperties()});
-    entries.push_back({32, serialiseAssociatedStrings(docInfo_)});
-    entries.push_back({33, pieces_.serialise()});
+    entries.push_back({kFibBookmarkNames, bookmarks_.serialiseNames()});
+    entries.push_back({kFibBookmarkStarts, bookmarks_.serialiseStarts(textEndCp)});
+    entries.push_back({kFibBookmarkEnds, bookmarks_.serialiseEnds(textEndCp)});
+    entries.push_back({kFibCommands, {0xFF, 0x40}});
+    entries.push_back({kFibWindowState, defaultWindowState()});
+    entries.push_back({kFibDocProperties, defaultDocumentProperties()});
+    entries.push_back({kFibAssocStrings, serialiseAssociatedStrings(docInfo_)});
+    entries.push_back({kFibPieceTable, pieces_.serialise()});
     for (size_t pair : {40, 41, 42, 43, 46, 47, 48}) entries.push_back({pair, {}});
-    entries.push_back({51, serialiseRevisionAuthors()});
+    entries.push_back({kFibRevisionAuthors, serialiseRevisionAuthors()});
     for (size_t pair : {54, 55, 56, 57, 58, 59}) entries.push_back({pair, {}});
-    entries.push_back({73, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseLists(listsLcb), false});
-    entries.push_back({74, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseOverrides()});
+    entries.push_back({kFibListDefinitions, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseLists(listsLcb), false});
+    entries.push_back({kFibListOverrides, lists_.empty() ? std::vector<uint8_t>{} : lists_.serialiseOverrides()});
     for (size_t pair : {75, 76}) entries.push_back({pair, {}});
-    entries.push_back({86, lvcBins.serialise()});
+    entries.push_back({kFibListBinTable, lvcBins.serialise()});
     entries.push_back({89, {}});
-    entries.push_back({91, lists_.serialiseNames()});
+    entries.push_back({kFibListNames, lists_.serialiseNames()});
 
     for (const Entry &e : entries) {
         if (e.pair >= WordFibWriter::kPairCount) continue;
@@ -958,7 +957,7 @@ int WordWriter::writeTableStream() {
         fib_.pairs[e.pair].fc = fc;
         fib_.pairs[e.pair].lcb = e.countedWhole ? uint32_t(e.bytes.size()) : (lists_.empty() ? 0 : listsLcb);
     }
-    fib_.pairs[1] = fib_.pairs[0];
+    fib_.pairs[kFibStyleSheet] = fib_.pairs[kFibStyleSheetOrig];
     return kWriterOk;
 }
 

@@ -32,7 +32,6 @@ public:
     // A WordWriterResult; what was written before a failure stays.
     int convert(ByteStream &source);
 
-    int32_t begin(DocsReader &reader) override;
     int32_t docInfo(const DocsDocInfo &info, int64_t offset) override;
     int32_t sectionProps(const DocsSection &section, int64_t offset) override;
     int32_t sectionEnd() override;
@@ -40,10 +39,11 @@ public:
     int32_t paragraphEnd() override;
     int32_t text(const char16_t *chars, size_t count) override;
     int32_t charFormat(const DocsCharFormat &format, int64_t offset) override;
-    int32_t picture(const DocsPicture &picture, int64_t offset) override;
+    int32_t specialChar(const DocsSpecialChar &special, int64_t offset) override;
+    int32_t picture(const DocsPicture &picture, PictureData &data, int64_t offset) override;
     int32_t tableStart(const DocsTable &table, int64_t offset) override;
     int32_t rowStart(const DocsRow &row, int64_t offset) override;
-    int32_t rowEnd() override;
+    int32_t rowEnd(const DocsRowEnd &end) override;
     int32_t cellStart(const DocsCell &cell, int64_t offset) override;
     int32_t cellEnd() override;
     int32_t tableEnd() override;
@@ -57,6 +57,9 @@ public:
     int32_t otherRecord(uint16_t type, int64_t offset) override;
 
 private:
+    // Whether a page or column break where the reader stands has a place in
+    // Word: in a paragraph, or between the paragraphs of a section.
+    bool breakHasPlace() const;
     // The value a sink operation returns to stop the reader; the reason is
     // kept in failure_.
     static constexpr int32_t kStop = 0x7FFF;
@@ -121,10 +124,11 @@ private:
     // Data stream and pictures.
     DocumentStream *dataStream();
     int appendData(const std::vector<uint8_t> &bytes, uint32_t &offset);
-    int copyPictureData(uint64_t count);
+    int copyPictureData(PictureData &from, uint64_t count);
+    int skipPictureData(PictureData &from, uint64_t count);
     int writeWordPicture(WordPictureKind kind, uint32_t imageSize, const DocsPicture &picture, uint32_t &offset);
-    int writeHandheldBitmap(const DocsPicture &picture, uint32_t &offset);
-    int pictureFromRecord(const DocsPicture &picture, uint32_t &offset, bool &written);
+    int writeHandheldBitmap(const DocsPicture &picture, PictureData &from, uint32_t &offset);
+    int pictureFromRecord(const DocsPicture &picture, PictureData &from, uint32_t &offset, bool &written);
 
     int finish();
     int writeTableStream();
@@ -133,7 +137,6 @@ private:
     DocumentStream *document_ = nullptr;
     DocumentStream *table_ = nullptr;
     DocumentStream *data_ = nullptr;
-    DocsReader *reader_ = nullptr;
     int failure_ = kWriterOk;
     bool finishing_ = false;
 

@@ -1,8 +1,10 @@
 // Building blocks the Word writer puts together: a little-endian byte
 // builder, groups of sprms (property modifiers) for CHPX, PAPX and SEPX, and
-// the sprm codes and fixed values the writer uses. Everything is serialised
+// fixed values the writer uses (the sprm codes are in word_vocabulary.h). Everything is serialised
 // field by field; nothing here touches a stream.
 #pragma once
+
+#include "word_vocabulary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,72 +49,6 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-// Sprm codes the writer emits.
-namespace sprm {
-// Character properties.
-inline constexpr uint16_t kCFFldVanish = 0x0802;
-inline constexpr uint16_t kCFData = 0x0806;
-inline constexpr uint16_t kCFOle2 = 0x080A;
-inline constexpr uint16_t kCFBold = 0x0835;
-inline constexpr uint16_t kCFItalic = 0x0836;
-inline constexpr uint16_t kCFStrike = 0x0837;
-inline constexpr uint16_t kCFSpec = 0x0855;
-inline constexpr uint16_t kCFObj = 0x0856;
-inline constexpr uint16_t kCHighlight = 0x2A0C;
-inline constexpr uint16_t kCKul = 0x2A3E;
-inline constexpr uint16_t kCIco = 0x2A42;
-inline constexpr uint16_t kCIss = 0x2A48;
-inline constexpr uint16_t kCFDStrike = 0x2A53;
-inline constexpr uint16_t kCIdctHint = 0x286F;
-inline constexpr uint16_t kCHps = 0x4A43;
-inline constexpr uint16_t kCRgFtc0 = 0x4A4F;
-inline constexpr uint16_t kCRgFtc2 = 0x4A51;
-inline constexpr uint16_t kCRgLid0 = 0x486D;
-inline constexpr uint16_t kCPicLocation = 0x6A03;
-inline constexpr uint16_t kCCv = 0x6870;
-// Paragraph properties.
-inline constexpr uint16_t kPJc = 0x2403;
-inline constexpr uint16_t kPIlvl = 0x260A;
-inline constexpr uint16_t kPIlfo = 0x460B;
-inline constexpr uint16_t kPDxaRight = 0x840E;
-inline constexpr uint16_t kPDxaLeft = 0x840F;
-inline constexpr uint16_t kPDxaLeft1 = 0x8411;
-inline constexpr uint16_t kPDxaLeftNew = 0x845E;
-inline constexpr uint16_t kPDxaLeft1New = 0x8460;
-inline constexpr uint16_t kPDyaLine = 0x6412;
-inline constexpr uint16_t kPDyaBefore = 0xA413;
-inline constexpr uint16_t kPDyaAfter = 0xA414;
-inline constexpr uint16_t kPFInTable = 0x2416;
-inline constexpr uint16_t kPFTtp = 0x2417;
-inline constexpr uint16_t kPFInnerTableCell = 0x244B;
-inline constexpr uint16_t kPFInnerTtp = 0x244C;
-inline constexpr uint16_t kPItap = 0x6649;
-inline constexpr uint16_t kPChgTabsPapx = 0xC615;
-// Table properties (carried by the row end paragraph).
-inline constexpr uint16_t kTTlp = 0x740A;
-inline constexpr uint16_t kTDefTable = 0xD608;
-inline constexpr uint16_t kTTableBorders80 = 0xD605;
-inline constexpr uint16_t kTDxaGapHalf = 0x9602;
-inline constexpr uint16_t kTFAutofit = 0x3615;
-// Section properties.
-inline constexpr uint16_t kSBkc = 0x3009;
-inline constexpr uint16_t kSCcolumns = 0x500B;
-inline constexpr uint16_t kSDxaColumns = 0x900C;
-inline constexpr uint16_t kSDyaHdrTop = 0xB017;
-inline constexpr uint16_t kSDyaHdrBottom = 0xB018;
-inline constexpr uint16_t kSLBetween = 0x3019;
-inline constexpr uint16_t kSVjc = 0x301A;
-inline constexpr uint16_t kSPgnStart = 0x501C;
-inline constexpr uint16_t kSBOrientation = 0x301D;
-inline constexpr uint16_t kSXaPage = 0xB01F;
-inline constexpr uint16_t kSYaPage = 0xB020;
-inline constexpr uint16_t kSDxaLeft = 0xB021;
-inline constexpr uint16_t kSDxaRight = 0xB022;
-inline constexpr uint16_t kSDyaTop = 0x9023;
-inline constexpr uint16_t kSDyaBottom = 0x9024;
-inline constexpr uint16_t kSDzaGutter = 0xB025;
-inline constexpr uint16_t kSDmPaperReq = 0x5026;
-}  // namespace sprm
 
 // A group of sprms, each a u16 code followed by its operand.
 class SprmList {
@@ -134,9 +70,6 @@ public:
 private:
     std::vector<uint8_t> bytes_;
 };
-
-// Operand size of a sprm with a fixed operand (0 for a variable one).
-size_t fixedSprmOperandSize(uint16_t code);
 
 // Clamps a length in twips to what a signed or unsigned 16-bit operand holds.
 int16_t clampToI16(int64_t value);

@@ -352,7 +352,7 @@ std::vector<uint8_t> defaultWindowState() {
 std::vector<uint8_t> WordFibWriter::serialise() const {
     ByteWriter w;
     // The fixed base.
-    w.u16(0xA5EC);   // identifies a Word document
+    w.u16(kWordIdent);
     w.u16(193);      // nFib
     w.u16(0x6071);   // product
     w.u16(0x0409);   // language

@@ -62,7 +62,7 @@ Bytes fullDocument() {
 
         s.writeTable(DocsTable{1, 2, 0});
         for (uint16_t row = 0; row < 2; ++row) {
-            s.writeRow(DocsRow{row, 2, 0});
+            s.writeRow(DocsRow{row, 2, 12});
             s.writeCell(DocsCell{1, 100, 0});
             paragraph(s, u"c1");
             s.writeCell(DocsCell{2, 100, 0});
@@ -86,12 +86,12 @@ Bytes fullDocument() {
 const Events kFullEvents = {
     "header 16", "pageSetup 612", "docInfo Title", "list 4", "section 612",
     "para 2@", "listRef 4 0", "format 1 12 Times New Roman", "text Hello ", "field 1 http://a", "text link",
-    "fieldEnd 1", "lineBreak", "picture 3", "other 39@", "paraEnd", "pageBreak",
+    "fieldEnd 1", "lineBreak", "picture 3", "special 160@", "paraEnd", "pageBreak",
     "table 1", "row 0", "cell 1", "para 0@", "text c1", "paraEnd", "cellEnd",
-    "cell 2", "para 0@", "text c2", "paraEnd", "cellEnd", "rowEnd",
+    "cell 2", "para 0@", "text c2", "paraEnd", "cellEnd", "rowEnd 12 100 100",
     "row 1", "cell 1", "para 0@", "text c1", "paraEnd", "cellEnd",
-    "cell 2", "table 2", "row 0", "cell 1", "para 0@", "text inner", "paraEnd", "cellEnd", "rowEnd", "tableEnd",
-    "cellEnd", "rowEnd", "tableEnd", "columnBreak", "sectionEnd", "endOfDocument",
+    "cell 2", "table 2", "row 0", "cell 1", "para 0@", "text inner", "paraEnd", "cellEnd", "rowEnd 0 50", "tableEnd",
+    "cellEnd", "rowEnd 12 100 100", "tableEnd", "columnBreak", "sectionEnd", "endOfDocument",
 };
 
 // The events without the offsets after '@', which depend on the layout.
@@ -184,7 +184,7 @@ TEST(DocsReader, ContentStartsAtTheHeaderLength) {
 }
 
 TEST(DocsReader, AValueFromTheSinkEndsTheRunAndBecomesItsResult) {
-    for (const char *stop : {"header", "text c2", "cellEnd", "tableEnd", "other", "endOfDocument"}) {
+    for (const char *stop : {"header", "text c2", "picture", "special", "cellEnd", "rowEnd", "tableEnd", "endOfDocument"}) {
         RecordingSink sink;
         sink.stopAt = stop;
         EXPECT_EQ(readAllEvents(fullDocument(), sink), 7) << stop;
@@ -192,24 +192,16 @@ TEST(DocsReader, AValueFromTheSinkEndsTheRunAndBecomesItsResult) {
     }
 }
 
-TEST(DocsReader, SinkMayReadAnUnexpectedRecordAndPictureData) {
+TEST(DocsReader, SinkMayReadPartOfThePictureData) {
     struct ReadingSink : RecordingSink {
-        int32_t otherRecord(uint16_t type, int64_t offset) override {
-            DocsSpecialChar c;
-            if (type == kDocsSpecialChar && reader->stream().readSpecialChar(c) == kDocsOk)
-                events.push_back("special " + std::to_string(c.character));
-            return RecordingSink::otherRecord(type, offset);
-        }
-        int32_t picture(const DocsPicture &p, int64_t offset) override {
+        int32_t picture(const DocsPicture &p, PictureData &data, int64_t offset) override {
             uint8_t byte;
-            reader->stream().readU8(byte);  // reads part of the data only
-            return RecordingSink::picture(p, offset);
+            if (data.read(&byte, 1) != 1) return 9;  // reads part of the data only
+            return RecordingSink::picture(p, data, offset);
         }
     } sink;
     EXPECT_EQ(readAllEvents(fullDocument(), sink), 0);
-    Events want = kFullEvents;
-    want.insert(want.begin() + 14, "special 160");
-    EXPECT_EQ(withoutOffsets(sink.events), want);
+    EXPECT_EQ(withoutOffsets(sink.events), kFullEvents);
 }
 
 TEST(DocsReader, RecordsThatFailToRead) {

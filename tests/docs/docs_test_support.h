@@ -30,12 +30,6 @@ inline std::string ascii(const std::u16string &s) {
 class RecordingSink : public conv::ContentSink {
 public:
     std::vector<std::string> events;
-    conv::DocsReader *reader = nullptr;
-
-    int32_t begin(conv::DocsReader &r) override {
-        reader = &r;
-        return 0;
-    }
     int32_t header(const conv::DocsHeader &h) override { return log("header " + std::to_string(h.headerLength)); }
     int32_t docInfo(const conv::DocsDocInfo &i, int64_t) override { return log("docInfo " + ascii(i.string(1))); }
     int32_t pageSetup(const conv::DocsPageSetup &p, int64_t) override {
@@ -55,14 +49,19 @@ public:
         return log("format " + std::to_string(f.formatFlags) + " " + std::to_string(f.fontSize) + " " +
                    ascii(f.fontName));
     }
-    int32_t picture(const conv::DocsPicture &p, int64_t) override {
+    int32_t picture(const conv::DocsPicture &p, conv::PictureData &, int64_t) override {
         return log("picture " + std::to_string(p.dataSize));
     }
     int32_t tableStart(const conv::DocsTable &t, int64_t) override {
         return log("table " + std::to_string(t.serial));
     }
     int32_t rowStart(const conv::DocsRow &r, int64_t) override { return log("row " + std::to_string(r.rowIndex)); }
-    int32_t rowEnd() override { return log("rowEnd"); }
+    // The measures the row's records gave.
+    int32_t rowEnd(const conv::DocsRowEnd &e) override {
+        std::string line = "rowEnd " + std::to_string(e.leftOffset);
+        for (uint16_t w : e.cellWidths) line += " " + std::to_string(w);
+        return log(line);
+    }
     int32_t cellStart(const conv::DocsCell &c, int64_t) override {
         return log("cell " + std::to_string(c.cellNumber));
     }
@@ -81,6 +80,9 @@ public:
     int32_t pageBreak() override { return log("pageBreak"); }
     int32_t lineBreak() override { return log("lineBreak"); }
     int32_t columnBreak() override { return log("columnBreak"); }
+    int32_t specialChar(const conv::DocsSpecialChar &c, int64_t offset) override {
+        return log("special " + std::to_string(c.character) + "@" + std::to_string(offset));
+    }
     int32_t otherRecord(uint16_t type, int64_t offset) override {
         return log("other " + std::to_string(type) + "@" + std::to_string(offset));
     }

@@ -89,10 +89,6 @@ namespace {
 class TextSink : public conv::ContentSink {
 public:
     std::u32string chars;
-    int32_t begin(conv::DocsReader &reader) override {
-        reader_ = &reader;
-        return 0;
-    }
     int32_t text(const char16_t *chars, size_t count) override {
         for (size_t i = 0; i < count; ++i) this->chars.push_back(chars[i]);
         return 0;
@@ -101,9 +97,7 @@ public:
         chars.push_back(U'\n');
         return 0;
     }
-    int32_t otherRecord(uint16_t type, int64_t) override {
-        conv::DocsSpecialChar c;
-        if (type != conv::kDocsSpecialChar || reader_->stream().readSpecialChar(c) != 0) return 0;
+    int32_t specialChar(const conv::DocsSpecialChar &c, int64_t) override {
         if (c.charClass == conv::DocsSpecialChar::kNonBreakingHyphen) chars.push_back(U'-');
         else if (c.charClass != conv::DocsSpecialChar::kFootnoteReference &&
                  c.charClass != conv::DocsSpecialChar::kOptionalHyphen && c.character >= 0x20)
@@ -112,7 +106,6 @@ public:
     }
 
 private:
-    conv::DocsReader *reader_ = nullptr;
 };
 
 // A list paragraph's number or bullet as LibreOffice writes it: "3.",

@@ -246,20 +246,13 @@ struct PictureSeen {
 class PictureSink : public conv::ContentSink {
 public:
     std::vector<PictureSeen> pictures;
-    int32_t begin(conv::DocsReader &reader) override {
-        reader_ = &reader;
-        return 0;
-    }
-    int32_t picture(const conv::DocsPicture &p, int64_t) override {
+    int32_t picture(const conv::DocsPicture &p, conv::PictureData &data, int64_t) override {
         PictureSeen seen{p, {}};
         seen.head.resize(std::min<size_t>(p.dataSize, 64));
-        reader_->stream().readBytes(seen.head.data(), seen.head.size());
+        seen.head.resize(data.read(seen.head.data(), seen.head.size()));
         pictures.push_back(seen);
         return 0;
     }
-
-private:
-    conv::DocsReader *reader_ = nullptr;
 };
 
 std::vector<PictureSeen> picturesOf(const fs::path &corpus, const std::string &name) {

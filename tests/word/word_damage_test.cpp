@@ -152,7 +152,7 @@ TEST(WordDamage, RunsWithoutAFontTakeTheStyleSheetsStandardFont) {
     // A run that names its font keeps it.
     WordFixture f = richDocument();
     f.standardFont = 1;
-    f.runs = {{4, sprm(0x4A4F, 0, 2)}, {100, {}}};
+    f.runs = {{4, sprm(conv::sprm::kCRgFtc0, 0, 2)}, {100, {}}};
     std::vector<std::u16string> fonts = runFonts(convertFixture(f).docs);
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_EQ(fonts[0], u"Arial");

@@ -74,7 +74,7 @@ void WordFixture::build(std::vector<uint8_t> &document, std::vector<uint8_t> &ta
     uint32_t ccp = uint32_t(text.size());
 
     document.assign(kTextAt, 0);
-    put16(document, 0, 0xA5EC);
+    put16(document, 0, conv::kWordIdent);
     put16(document, 2, 193);
     put16(document, 10, uint16_t(0x0200 | extraFlags));
     put16(document, 32, 14);
@@ -249,10 +249,6 @@ public:
     explicit RecordingSink(bool withFormats) : withFormats_(withFormats) {}
     std::vector<std::string> events;
 
-    int32_t begin(conv::DocsReader &reader) override {
-        reader_ = &reader;
-        return 0;
-    }
     int32_t sectionProps(const conv::DocsSection &, int64_t) override { return add("13"); }
     int32_t sectionEnd() override { return add("8"); }
     int32_t paragraphProps(const conv::DocsParagraph &, int64_t) override { return add("14"); }
@@ -267,7 +263,7 @@ public:
     int32_t charFormat(const conv::DocsCharFormat &f, int64_t) override {
         return withFormats_ ? add("5:" + std::to_string(f.formatFlags)) : 0;
     }
-    int32_t picture(const conv::DocsPicture &p, int64_t) override { return add("22:f" + std::to_string(p.format)); }
+    int32_t picture(const conv::DocsPicture &p, conv::PictureData &, int64_t) override { return add("22:f" + std::to_string(p.format)); }
     int32_t tableStart(const conv::DocsTable &t, int64_t) override { return add("23:rows=" + std::to_string(t.rowCount)); }
     int32_t rowStart(const conv::DocsRow &r, int64_t) override { return add("30:cells=" + std::to_string(r.cellCount)); }
     int32_t cellStart(const conv::DocsCell &c, int64_t) override { return add("31:w=" + std::to_string(c.width)); }
@@ -282,12 +278,10 @@ public:
     int32_t pageBreak() override { return add("10"); }
     int32_t lineBreak() override { return add("11"); }
     int32_t columnBreak() override { return add("12"); }
-    int32_t otherRecord(uint16_t type, int64_t) override {
-        conv::DocsSpecialChar special;
-        if (type == conv::kDocsSpecialChar && reader_->stream().readSpecialChar(special) == 0)
-            return add("39:" + std::to_string(special.charClass));
-        return add("other:" + std::to_string(type));
+    int32_t specialChar(const conv::DocsSpecialChar &special, int64_t) override {
+        return add("39:" + std::to_string(special.charClass));
     }
+    int32_t otherRecord(uint16_t type, int64_t) override { return add("other:" + std::to_string(type)); }
 
 private:
     int32_t add(std::string e) {
@@ -295,10 +289,23 @@ private:
         return 0;
     }
     bool withFormats_;
-    conv::DocsReader *reader_ = nullptr;
 };
 
 }  // namespace
+
+std::vector<std::string> wordEvents(const WordFixture &fixture) {
+    std::vector<uint8_t> document, table;
+    fixture.build(document, table);
+    conv::MemoryWordSource documentSource(document), tableSource(table);
+    conv::WordStreams streams;
+    streams.wordDocument = &documentSource;
+    streams.table1 = &tableSource;
+    RecordingSink sink(false);
+    conv::DocsIdSource ids;
+    int result = conv::parseWordStreams(streams, sink, ids);
+    if (result != conv::kWordOk) sink.events.push_back("result:" + std::to_string(result));
+    return sink.events;
+}
 
 std::vector<std::string> docsEvents(const std::vector<uint8_t> &docs, bool withFormats) {
     conv::MemoryStream in(docs);

@@ -65,6 +65,11 @@ Converted convertStreams(const std::vector<uint8_t> &document, const std::vector
 // "38:<list>:<level>", "22:f<format>"; with formats, "5:<flags>" too.
 std::vector<std::string> docsEvents(const std::vector<uint8_t> &docs, bool withFormats = false);
 
+// The events the Word reader itself gives for a fixture, in the same
+// strings, before any Docs writer places them; "result:N" ends a list the
+// reader stopped with N.
+std::vector<std::string> wordEvents(const WordFixture &fixture);
+
 // UTF-16 of a plain ASCII literal.
 std::u16string u16(const std::string &ascii);
 

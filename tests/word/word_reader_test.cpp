@@ -49,7 +49,7 @@ TEST(WordReader, CharactersWithAMeaningOfTheirOwnBecomeSpecialCharacters) {
 
 TEST(WordReader, ABoldRunSetsTheFormatFlags) {
     WordFixture f = single("ab\r");
-    f.runs = {{1, sprm(0x0835, 1, 1)}, {3, {}}};
+    f.runs = {{1, sprm(conv::sprm::kCFBold, 1, 1)}, {3, {}}};
     Converted c = convertFixture(f);
     ASSERT_EQ(c.result, 0);
     Events e = docsEvents(c.docs, true);
@@ -106,6 +106,20 @@ TEST(WordReader, APageBreakMovesInFrontOfItsParagraph) {
     EXPECT_EQ(body(c), (Events{"14", "t:one", "9", "12", "14", "t:twothree", "9"}));
 }
 
+TEST(WordReader, TheReaderGivesABreakWhereItStandsAndTheDocsWriterMovesIt) {
+    EXPECT_EQ(wordEvents(single("ab\x0C" "cd\r")), (Events{"13", "14", "t:ab", "10", "t:cd", "9", "8", "27"}));
+}
+
+TEST(WordReader, EachConversionHandsOutItsOwnIds) {
+    std::string code = " HYPERLINK \"page.htm\" ";
+    WordFixture f = single("\x13" + code + "\x14link\x15\r");
+    uint32_t sep = uint32_t(1 + code.size()), end = sep + 5;
+    f.fields = {{0, 19, 88}, {sep, 20, 0}, {end, 21, 0}};
+    Converted first = convertFixture(f), second = convertFixture(f);
+    ASSERT_EQ(first.result, 0);
+    EXPECT_EQ(first.docs, second.docs);
+}
+
 TEST(WordReader, ABreakAfterTooMuchOfItsParagraphSplitsIt) {
     std::string longText(70000, 'x');
     Converted c = convertFixture(single(longText + "\x0C" "y\r"));
@@ -114,9 +128,9 @@ TEST(WordReader, ABreakAfterTooMuchOfItsParagraphSplitsIt) {
 }
 
 TEST(WordReader, ATableOfTwoRowsAndTwoCells) {
-    auto inTable = sprm(0x2416, 1, 1);
+    auto inTable = sprm(conv::sprm::kPFInTable, 1, 1);
     std::vector<uint8_t> rowEnd = inTable;
-    for (uint8_t b : sprm(0x2417, 1, 1)) rowEnd.push_back(b);
+    for (uint8_t b : sprm(conv::sprm::kPFTtp, 1, 1)) rowEnd.push_back(b);
     // Row definition: 2 cells with boundaries 0, 1440, 4320 twips.
     for (uint8_t b : std::vector<uint8_t>{0x08, 0xD6, 0x08, 0x00, 0x02, 0x00, 0x00, 0xA0, 0x05, 0xE0, 0x10})
         rowEnd.push_back(b);
@@ -132,14 +146,14 @@ TEST(WordReader, ATableOfTwoRowsAndTwoCells) {
 
 TEST(WordReader, ANestedTableSitsInItsCell) {
     auto cell = [](int depth, bool innerCell, bool innerRowEnd) {
-        std::vector<uint8_t> s = sprm(0x2416, 1, 1);
-        for (uint8_t b : sprm(0x6649, uint32_t(depth), 4)) s.push_back(b);
-        if (innerCell) for (uint8_t b : sprm(0x244B, 1, 1)) s.push_back(b);
-        if (innerRowEnd) for (uint8_t b : sprm(0x244C, 1, 1)) s.push_back(b);
+        std::vector<uint8_t> s = sprm(conv::sprm::kPFInTable, 1, 1);
+        for (uint8_t b : sprm(conv::sprm::kPItap, uint32_t(depth), 4)) s.push_back(b);
+        if (innerCell) for (uint8_t b : sprm(conv::sprm::kPFInnerTableCell, 1, 1)) s.push_back(b);
+        if (innerRowEnd) for (uint8_t b : sprm(conv::sprm::kPFInnerTtp, 1, 1)) s.push_back(b);
         return s;
     };
     std::vector<uint8_t> outerRowEnd = cell(1, false, false);
-    for (uint8_t b : sprm(0x2417, 1, 1)) outerRowEnd.push_back(b);
+    for (uint8_t b : sprm(conv::sprm::kPFTtp, 1, 1)) outerRowEnd.push_back(b);
     WordFixture f;
     f.paragraphs = {{u"x\r", cell(2, true, false)}, {u"\r", cell(2, true, true)},
                     {u"\a", cell(1, false, false)}, {u"\a", outerRowEnd}, {u"end\r", {}}};

@@ -325,7 +325,7 @@ TEST_F(Pictures, AJpegReadsBackWithItsWholePicture) {
     EXPECT_EQ(pictureLine(wwtest::docsRecords(again)), pictureLine(wwtest::docsRecords(docs)));
     struct PictureSink : ContentSink {
         uint32_t dataSize = 0;
-        int32_t picture(const DocsPicture &p, int64_t) override {
+        int32_t picture(const DocsPicture &p, PictureData &, int64_t) override {
             dataSize = p.dataSize;
             return 0;
         }

@@ -141,16 +141,18 @@ TEST(WordWriter, CharacterFormatsBecomeSprms) {
     };
     const Case cases[] = {
         {"plain 10 points", format(0, 10), 0,
-         {{0x0835, -1}, {0x4A43, -1}, {0x6870, -1}, {0x2A0C, -1}, {0x4A4F, 2}}},
+         {{sprm::kCFBold, -1}, {sprm::kCHps, -1}, {sprm::kCCv, -1}, {sprm::kCHighlight, -1}, {sprm::kCRgFtc0, 2}}},
         {"bold italic underline at 12", format(0x43, 12), 0,
-         {{0x0835, 1}, {0x0836, 1}, {0x2A3E, 1}, {0x0837, -1}, {0x4A43, 24}}},
-        {"subscript wins over superscript", format(0x30, 10), 0, {{0x2A48, 2}}},
-        {"superscript", format(0x20, 10), 0, {{0x2A48, 1}}},
-        {"strike and double strike", format(0x0C, 10), 0, {{0x0837, 1}, {0x2A53, 1}}},
-        {"colour and its nearest of the sixteen", format(0, 10, {200, 10, 10}), 0, {{0x6870, 0x0A0AC8}, {0x2A42, 6}}},
-        {"highlight", format(0, 10, {}, {250, 250, 0}), 0, {{0x2A0C, 7}}},
+         {{sprm::kCFBold, 1}, {sprm::kCFItalic, 1}, {sprm::kCKul, 1}, {sprm::kCFStrike, -1}, {sprm::kCHps, 24}}},
+        {"subscript wins over superscript", format(0x30, 10), 0, {{sprm::kCIss, 2}}},
+        {"superscript", format(0x20, 10), 0, {{sprm::kCIss, 1}}},
+        {"strike and double strike", format(0x0C, 10), 0, {{sprm::kCFStrike, 1}, {sprm::kCFDStrike, 1}}},
+        {"colour and its nearest of the sixteen", format(0, 10, {200, 10, 10}), 0,
+         {{sprm::kCCv, 0x0A0AC8}, {sprm::kCIco, 6}}},
+        {"highlight", format(0, 10, {}, {250, 250, 0}), 0, {{sprm::kCHighlight, 7}}},
         {"a styled paragraph writes everything", format(0, 10), 3,
-         {{0x0835, 0}, {0x0836, 0}, {0x2A3E, 0}, {0x2A48, 0}, {0x4A43, 20}, {0x6870, 0}, {0x2A42, 1}, {0x2A0C, 0}}},
+         {{sprm::kCFBold, 0}, {sprm::kCFItalic, 0}, {sprm::kCKul, 0}, {sprm::kCIss, 0},
+          {sprm::kCHps, 20}, {sprm::kCCv, 0}, {sprm::kCIco, 1}, {sprm::kCHighlight, 0}}},
     };
     for (const Case &c : cases) {
         wwtest::Written w = wwtest::writeWord(wwtest::docsSection([&](DocsStream &s) {
@@ -191,17 +193,17 @@ TEST(WordWriter, ParagraphPropertiesBecomeSprms) {
     }));
     ASSERT_EQ(w.result, kWriterOk);
     std::vector<uint8_t> a = w.paragraphRun(0).sprms;
-    EXPECT_EQ(sprmValue(a, 0x2403), 1u);  // centred
-    EXPECT_EQ(sprmValue(a, 0x840F), 720u);
-    EXPECT_EQ(sprmValue(a, 0x8411), uint32_t(uint16_t(-360)));
-    EXPECT_EQ(sprmValue(a, 0xA414), 120u);
-    EXPECT_FALSE(sprmValue(a, 0xA413));
-    EXPECT_EQ(sprmValue(a, 0x6412), 480u | (1u << 16));  // double spacing, a multiple
+    EXPECT_EQ(sprmValue(a, sprm::kPJc), 1u);  // centred
+    EXPECT_EQ(sprmValue(a, sprm::kPDxaLeft), 720u);
+    EXPECT_EQ(sprmValue(a, sprm::kPDxaLeft1), uint32_t(uint16_t(-360)));
+    EXPECT_EQ(sprmValue(a, sprm::kPDyaAfter), 120u);
+    EXPECT_FALSE(sprmValue(a, sprm::kPDyaBefore));
+    EXPECT_EQ(sprmValue(a, sprm::kPDyaLine), 480u | (1u << 16));  // double spacing, a multiple
     conv::WordRun b = w.paragraphRun(2);
     EXPECT_EQ(b.styleIndex, 3);
-    EXPECT_EQ(sprmValue(b.sprms, 0x2403), 2u);  // right
-    EXPECT_EQ(sprmValue(b.sprms, 0xA413), 0u);  // written although 0
-    EXPECT_FALSE(sprmValue(b.sprms, 0x6412));   // single spacing is left out
+    EXPECT_EQ(sprmValue(b.sprms, sprm::kPJc), 2u);  // right
+    EXPECT_EQ(sprmValue(b.sprms, sprm::kPDyaBefore), 0u);  // written although 0
+    EXPECT_FALSE(sprmValue(b.sprms, sprm::kPDyaLine));   // single spacing is left out
     EXPECT_EQ(w.paragraphRun(4).styleIndex, 48);
     // Every style a paragraph names is defined, so the file reads back.
     WordStyleSheet styles;
@@ -325,9 +327,9 @@ TEST(WordWriter, HyperlinkFieldCodeAndObject) {
         EXPECT_EQ(sprmValue(w.characterRun(0).sprms, 0x0855), 1u);
         // The character 1 points at the object in "Data".
         std::vector<uint8_t> one = w.characterRun(uint32_t(separator - 1)).sprms;
-        EXPECT_EQ(sprmValue(one, 0x6A03), 0u);
-        EXPECT_EQ(sprmValue(one, 0x0802), 0x81u);
-        EXPECT_EQ(sprmValue(one, 0x0806), 1u);
+        EXPECT_EQ(sprmValue(one, sprm::kCPicLocation), 0u);
+        EXPECT_EQ(sprmValue(one, sprm::kCFFldVanish), 0x81u);
+        EXPECT_EQ(sprmValue(one, sprm::kCFData), 1u);
         const std::vector<uint8_t> &o = w.data;
         ASSERT_GE(o.size(), 93u);
         EXPECT_EQ(u32At(o, 0), c.objectLength);
@@ -390,9 +392,9 @@ TEST(WordWriter, OtherFieldsAndBookmarks) {
     EXPECT_EQ(plc[28 + 7], 58);
     // The separator of an embedded object carries its place and flags.
     std::vector<uint8_t> separator = w.characterRun(20).sprms;
-    EXPECT_EQ(sprmValue(separator, 0x0856), 1u);
-    EXPECT_EQ(sprmValue(separator, 0x6A03), 0x1234u);
-    EXPECT_EQ(sprmValue(separator, 0x080A), 1u);
+    EXPECT_EQ(sprmValue(separator, sprm::kCFObj), 1u);
+    EXPECT_EQ(sprmValue(separator, sprm::kCPicLocation), 0x1234u);
+    EXPECT_EQ(sprmValue(separator, sprm::kCFOle2), 1u);
     EXPECT_EQ(sprmValue(w.characterRun(9).sprms, 0x6A03), 0u);
     EXPECT_FALSE(sprmValue(w.characterRun(9).sprms, 0x080A));
     // One bookmark from 0 to 12, after the field it holds.
@@ -447,15 +449,15 @@ TEST(WordWriter, ListsDefinitionsOverridesAndLevels) {
     wwtest::Written w = wwtest::writeWord(docs);
     ASSERT_EQ(w.result, kWriterOk);
     std::vector<uint8_t> sprms = w.paragraphRun(0).sprms;
-    EXPECT_EQ(sprmValue(sprms, 0x460B), 2u);
-    EXPECT_EQ(sprmValue(sprms, 0x260A), 2u);
+    EXPECT_EQ(sprmValue(sprms, sprm::kPIlfo), 2u);
+    EXPECT_EQ(sprmValue(sprms, sprm::kPIlvl), 2u);
     // The level comes first, as Word writes it: LibreOffice takes the level
     // when it meets the list reference.
     std::vector<uint16_t> order;
     SprmIterator it{ByteView(sprms)};
     for (Sprm sprm; it.next(sprm);)
         if (sprm.code == 0x260A || sprm.code == 0x460B) order.push_back(sprm.code);
-    EXPECT_EQ(order, (std::vector<uint16_t>{0x260A, 0x460B}));
+    EXPECT_EQ(order, (std::vector<uint16_t>{sprm::kPIlvl, 0x460B}));
 
     EXPECT_EQ(w.fib.pair(73).lcb, 2u + 2 * 28);  // the levels follow, uncounted
     WordLists lists;
@@ -500,15 +502,15 @@ TEST(WordWriter, ListLevelBytes) {
     EXPECT_EQ(level[24], 0);   // no character sprms
     ASSERT_EQ(level[25], 24);  // five paragraph sprms
     std::vector<uint8_t> papx(level.begin() + 28, level.begin() + 28 + 24);
-    EXPECT_EQ(sprmValue(papx, 0x8460), uint32_t(uint16_t(-360)));
-    EXPECT_EQ(sprmValue(papx, 0x845E), 720u);
+    EXPECT_EQ(sprmValue(papx, sprm::kPDxaLeft1New), uint32_t(uint16_t(-360)));
+    EXPECT_EQ(sprmValue(papx, sprm::kPDxaLeftNew), 720u);
     EXPECT_EQ(wwtest::sprmOperand(papx, 0xC615), (std::vector<uint8_t>{5, 0, 1, 0xD0, 0x02, 6}));
-    EXPECT_EQ(sprmValue(papx, 0x840F), 720u);
+    EXPECT_EQ(sprmValue(papx, sprm::kPDxaLeft), 720u);
     std::vector<uint8_t> bullet = ListTable::encodeLevel(list, 0, fonts);
     ASSERT_EQ(bullet[24], 11);  // 0x286F, 0x4A51, 0x4A4F
     std::vector<uint8_t> chpx(bullet.begin() + 28 + bullet[25], bullet.begin() + 28 + bullet[25] + 11);
-    EXPECT_EQ(sprmValue(chpx, 0x286F), 0u);
-    EXPECT_EQ(sprmValue(chpx, 0x4A4F), 1u);  // Symbol
+    EXPECT_EQ(sprmValue(chpx, sprm::kCIdctHint), 0u);
+    EXPECT_EQ(sprmValue(chpx, sprm::kCRgFtc0), 1u);  // Symbol
     // A code that is no number format is a bullet.
     list.formats[2] = 99;
     std::vector<uint8_t> other = ListTable::encodeLevel(list, 2, fonts);
@@ -540,24 +542,24 @@ TEST(WordWriter, TablesWithNestedTables) {
               (std::vector<std::u16string>{u"a\r", u"b\x07", u"c\r", u"d\r", u"\r", u"\x07", u"\x07", u"e\r"}));
     // Depth 1 paragraphs: in table, depth 1; the cell mark too.
     std::vector<uint8_t> a = w.paragraphRun(0).sprms;
-    EXPECT_EQ(sprmValue(a, 0x2416), 1u);
-    EXPECT_EQ(sprmValue(a, 0x6649), 1u);
-    EXPECT_FALSE(sprmValue(a, 0x244B));
+    EXPECT_EQ(sprmValue(a, sprm::kPFInTable), 1u);
+    EXPECT_EQ(sprmValue(a, sprm::kPItap), 1u);
+    EXPECT_FALSE(sprmValue(a, sprm::kPFInnerTableCell));
     // Nested: only the mark that ends the inner cell says so.
     EXPECT_FALSE(sprmValue(w.paragraphRun(4).sprms, 0x244B));
     EXPECT_EQ(sprmValue(w.paragraphRun(4).sprms, 0x6649), 2u);
     EXPECT_EQ(sprmValue(w.paragraphRun(6).sprms, 0x244B), 1u);
     // The inner row end.
     std::vector<uint8_t> innerRow = w.paragraphRun(8).sprms;
-    EXPECT_EQ(sprmValue(innerRow, 0x244C), 1u);
-    EXPECT_EQ(sprmValue(innerRow, 0x244B), 1u);
-    EXPECT_FALSE(sprmValue(innerRow, 0x2417));
+    EXPECT_EQ(sprmValue(innerRow, sprm::kPFInnerTtp), 1u);
+    EXPECT_EQ(sprmValue(innerRow, sprm::kPFInnerTableCell), 1u);
+    EXPECT_FALSE(sprmValue(innerRow, sprm::kPFTtp));
     // The outer row end: its definition with the boundaries in twips.
     std::vector<uint8_t> row = w.paragraphRun(10).sprms;
-    EXPECT_EQ(sprmValue(row, 0x2417), 1u);
-    EXPECT_EQ(sprmValue(row, 0x740A), 0x01E00000u);
-    EXPECT_EQ(sprmValue(row, 0x9602), 108u);
-    EXPECT_EQ(sprmValue(row, 0x3615), 1u);
+    EXPECT_EQ(sprmValue(row, sprm::kPFTtp), 1u);
+    EXPECT_EQ(sprmValue(row, sprm::kTTlp), 0x01E00000u);
+    EXPECT_EQ(sprmValue(row, sprm::kTDxaGapHalf), 108u);
+    EXPECT_EQ(sprmValue(row, sprm::kTFAutofit), 1u);
     auto def = wwtest::sprmOperand(row, 0xD608);
     ASSERT_TRUE(def);
     ASSERT_EQ(def->size(), 2u + 1 + 3 * 2 + 2 * 20);

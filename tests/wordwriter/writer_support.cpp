@@ -158,10 +158,6 @@ public:
     explicit RecordSink(bool everyFormat) : everyFormat_(everyFormat) {}
     std::vector<std::string> lines;
 
-    int32_t begin(conv::DocsReader &reader) override {
-        reader_ = &reader;
-        return 0;
-    }
     int32_t docInfo(const conv::DocsDocInfo &i, int64_t) override {
         std::string line = "20";
         for (const auto &s : i.strings) line += " [" + utf8(s) + "]";
@@ -197,14 +193,12 @@ public:
         state_ = f;
         return everyFormat_ ? add(formatLine(f)) : 0;
     }
-    int32_t picture(const conv::DocsPicture &p, int64_t) override {
+    int32_t picture(const conv::DocsPicture &p, conv::PictureData &pictureData, int64_t) override {
         // A picture the handheld cannot show has no data and is no content.
         if (p.dataSize == 0 && !everyFormat_) return 0;
         showFormat();
         std::vector<uint8_t> data(p.dataSize);
-        size_t got = 0;
-        reader_->stream().readBytes(data.data(), data.size(), &got);
-        data.resize(got);
+        data.resize(pictureData.read(data.data(), data.size()));
         std::ostringstream o;
         o << "22 " << int(p.depth) << ' ' << p.pixelWidth << 'x' << p.pixelHeight << ' ' << p.displayWidth << 'x'
           << p.displayHeight << " f" << int(p.format) << " #" << std::hex << imageHash(p.format, data);
@@ -217,7 +211,7 @@ public:
         return add("30 " + std::to_string(r.rowIndex) + " cells=" + std::to_string(r.cellCount) + " left=" +
                    std::to_string(r.leftOffset));
     }
-    int32_t rowEnd() override { return add("rowEnd"); }
+    int32_t rowEnd(const conv::DocsRowEnd &) override { return add("rowEnd"); }
     int32_t cellStart(const conv::DocsCell &c, int64_t) override {
         return add("31 " + std::to_string(c.cellNumber) + " w=" + std::to_string(c.width));
     }
@@ -247,10 +241,8 @@ public:
         return add("11");
     }
     int32_t columnBreak() override { return add("12"); }
-    int32_t otherRecord(uint16_t type, int64_t) override {
-        conv::DocsSpecialChar c;
-        if (type != conv::kDocsSpecialChar || reader_->stream().readSpecialChar(c) != 0)
-            return add("other " + std::to_string(type));
+    int32_t otherRecord(uint16_t type, int64_t) override { return add("other " + std::to_string(type)); }
+    int32_t specialChar(const conv::DocsSpecialChar &c, int64_t) override {
         showFormat();
         return add("39 " + std::to_string(c.charClass) + ' ' + std::to_string(c.character) + ' ' +
                    std::to_string(c.specialFlag));
@@ -290,7 +282,6 @@ private:
     }
     bool everyFormat_;
     conv::DocsCharFormat state_, shown_;
-    conv::DocsReader *reader_ = nullptr;
 };
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include "text_output.h"
 
 #include "byte_stream.h"
+#include "docs_layouts.h"
 #include "docs_model.h"
 #include "docs_stream.h"
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstring>
 
 namespace docsconv {
 
@@ -43,11 +45,6 @@ public:
 private:
     std::string line_;
 };
-
-template <typename T>
-void addIfChanged(Fields &f, const char *name, T value, T defaultValue) {
-    if (value != defaultValue) f.add(name, static_cast<long long>(value));
-}
 
 bool describeText(DocsStream &s, Fields &f) {
     std::u16string text;
@@ -97,48 +94,30 @@ bool describeFieldStart(DocsStream &s, Fields &f) {
     return true;
 }
 
+// The fields of a tagged record its dump shows, in layout order.
+template <class Record, size_t N>
+void addTagged(Fields &f, const std::array<conv::DocsTaggedField<Record>, N> &layout, const Record &v,
+               const char *skip = nullptr) {
+    const Record d;
+    for (const auto &field : layout) {
+        if (skip != nullptr && std::strcmp(field.name, skip) == 0) continue;
+        if (field.isShown(v, d)) f.add(field.name, field.valueIn(v));
+    }
+}
+
 bool describeSection(DocsStream &s, Fields &f) {
     conv::DocsSection v;
     if (s.readSection(v) != conv::kDocsOk) return false;
-    const conv::DocsSection d;
-    addIfChanged(f, "columns", v.columns, d.columns);
-    addIfChanged(f, "columnSpacing", v.columnSpacing, d.columnSpacing);
-    addIfChanged(f, "lineBetween", v.lineBetween, d.lineBetween);
-    addIfChanged(f, "pageWidth", v.pageWidth, d.pageWidth);
-    addIfChanged(f, "pageHeight", v.pageHeight, d.pageHeight);
-    addIfChanged(f, "leftMargin", v.leftMargin, d.leftMargin);
-    addIfChanged(f, "rightMargin", v.rightMargin, d.rightMargin);
-    addIfChanged(f, "topMargin", v.topMargin, d.topMargin);
-    addIfChanged(f, "bottomMargin", v.bottomMargin, d.bottomMargin);
-    addIfChanged(f, "gutter", v.gutter, d.gutter);
-    addIfChanged(f, "landscape", v.landscape, d.landscape);
-    addIfChanged(f, "headerDistance", v.headerDistance, d.headerDistance);
-    addIfChanged(f, "footerDistance", v.footerDistance, d.footerDistance);
-    addIfChanged(f, "pageNumberStart", v.pageNumberStart, d.pageNumberStart);
-    addIfChanged(f, "sectionFlag15", v.sectionFlag15, d.sectionFlag15);
-    addIfChanged(f, "sectionValue16", v.sectionValue16, d.sectionValue16);
-    addIfChanged(f, "sectionValue17", v.sectionValue17, d.sectionValue17);
-    addIfChanged(f, "sectionKind", v.sectionKind, d.sectionKind);
-    addIfChanged(f, "verticalAlign", v.verticalAlign, d.verticalAlign);
-    addIfChanged(f, "breakCode", v.breakCode, d.breakCode);
-    addIfChanged(f, "paperCode", v.paperCode, d.paperCode);
+    addTagged(f, conv::kDocsSectionLayout, v);
     return true;
 }
 
 bool describeParagraph(DocsStream &s, Fields &f) {
     conv::DocsParagraph v;
     if (s.readParagraph(v) != conv::kDocsOk) return false;
-    const conv::DocsParagraph d;
+    // The alignment leads the line.
     f.add("alignment", v.alignment);
-    addIfChanged(f, "paragraphByte2", v.paragraphByte2, d.paragraphByte2);
-    addIfChanged(f, "firstLineIndent", v.firstLineIndent, d.firstLineIndent);
-    addIfChanged(f, "leftIndent", v.leftIndent, d.leftIndent);
-    addIfChanged(f, "rightIndent", v.rightIndent, d.rightIndent);
-    addIfChanged(f, "spaceBefore", v.spaceBefore, d.spaceBefore);
-    addIfChanged(f, "spaceAfter", v.spaceAfter, d.spaceAfter);
-    if (!v.useLineSpacing) f.add("paragraphByte12", v.paragraphByte12);
-    addIfChanged(f, "lineSpacing", v.lineSpacing, d.lineSpacing);
-    addIfChanged(f, "styleIndex", v.styleIndex, d.styleIndex);
+    addTagged(f, conv::kDocsParagraphLayout, v, "alignment");
     return true;
 }
 

@@ -22,23 +22,22 @@ public:
         appendUtf8(text_, chars, count);
         return 0;
     }
+    int32_t paragraphProps(const conv::DocsParagraph &, int64_t) override {
+        inParagraph_ = true;
+        return 0;
+    }
     int32_t paragraphEnd() override {
+        inParagraph_ = false;
         text_ += '\n';
         return 0;
     }
     int32_t lineBreak() override {
-        text_ += '\n';
-        return 0;
-    }
-    int32_t begin(conv::DocsReader &reader) override {
-        reader_ = &reader;
+        if (inParagraph_) text_ += '\n';
         return 0;
     }
     // A special character stands for itself in the text; an optional hyphen
     // and a note reference show nothing.
-    int32_t otherRecord(uint16_t type, int64_t) override {
-        conv::DocsSpecialChar special;
-        if (type != conv::kDocsSpecialChar || !reader_ || reader_->stream().readSpecialChar(special) != 0) return 0;
+    int32_t specialChar(const conv::DocsSpecialChar &special, int64_t) override {
         if (special.charClass == conv::DocsSpecialChar::kOptionalHyphen ||
             special.charClass == conv::DocsSpecialChar::kFootnoteReference)
             return 0;
@@ -53,7 +52,7 @@ public:
 private:
     std::string text_;
     bool protected_ = false;
-    conv::DocsReader *reader_ = nullptr;
+    bool inParagraph_ = false;
 };
 
 }  // namespace
