@@ -151,6 +151,9 @@ void EntryListModel::replaceRow(int position, EntryRow row) {
 }
 
 void EntryListModel::removeRow(int position) {
+    // The entry may already be deleted, and the view still asks for the
+    // row's data while it is being removed.
+    rows_.at(size_t(position)).entry = nullptr;
     beginRemoveRows({}, position, position);
     rows_.erase(rows_.begin() + position);
     endRemoveRows();

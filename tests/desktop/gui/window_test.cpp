@@ -396,7 +396,10 @@ TEST_F(DeskWindowTest, OpenAndOpenFolderHandTheDesktopFileToXdgOpen) {
     ASSERT_TRUE(waitFor([&] { return opened().size() == 1; }));
     w.findChild<QAction *>(QString(), Qt::FindDirectChildrenOnly);   // keeps the window alive for the menu
     for (QAction *a : w.findChildren<QAction *>())
-        if (a->text() == "Open Co&ntaining Folder") a->trigger();
+        if (a->text() == "Open Co&ntaining Folder") {
+            a->trigger();  // its handler may rebuild the menus
+            break;
+        }
     ASSERT_TRUE(waitFor([&] { return opened().size() == 2; }));
     EXPECT_EQ(opened(), (QStringList{QString::fromStdString(letter),
                                      QString::fromStdString((home_ / "docs" / "sub dir").string())}));
@@ -412,7 +415,10 @@ TEST_F(DeskWindowTest, HelpOpensTheGuideTheWebSiteAndTheSupportMailThroughXdgOpe
     auto &w = open();
     auto trigger = [&](const QString &text) {
         for (QAction *a : w.findChildren<QAction *>())
-            if (a->text() == text) a->trigger();
+            if (a->text() == text) {
+                a->trigger();  // its handler may rebuild the menus
+                break;
+            }
     };
     trigger("Tarvoc &Web Site");
     trigger("Technical &Support");
@@ -543,7 +549,10 @@ TEST_F(DeskWindowTest, DeletingTheShownUserFallsBackToThePalmLastUser) {
     hand.expect(DialogHand::press(QMessageBox::Yes));
     hand.expect(DialogHand::close());
     for (QAction *a : w.findChildren<QAction *>())
-        if (a->text() == "Edit Palm &Users") a->trigger();
+        if (a->text() == "Edit Palm &Users") {
+            a->trigger();  // its handler may rebuild the menus
+            break;
+        }
     ASSERT_TRUE(waitFor([&] { return hand.scriptDone() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(users->count(), 1);
     EXPECT_EQ(users->currentText(), "Bob");
@@ -593,7 +602,10 @@ TEST_F(DeskWindowTest, TheWindowStateComesBackAndADamagedOneGivesTheDesignLayout
     w.resize(800, 600);
     w.ramList()->entries()->headerClicked(desk::kColumnName);
     for (QAction *a : w.findChildren<QAction *>())
-        if (a->text() == "Applications") a->trigger();
+        if (a->text() == "Applications") {
+            a->trigger();  // its handler may rebuild the menus
+            break;
+        }
     closeWindow();
     auto &again = open();
     EXPECT_EQ(again.size(), QSize(800, 600));
