@@ -226,4 +226,9 @@ bool handheldFileChanged(const SyncFileRecord &desktop, const HandheldFileRecord
 
 bool copyOnlyAndDone(const SyncFileRecord &r) { return r.syncMode == kSyncCopyOnly && r.syncedFileTime != 0; }
 
+std::string repeatedRecordsNote(std::size_t count, const std::string &listPath) {
+    return std::to_string(count) + " record(s) of " + listPath +
+           " repeat the record id of an entry before them; each entry is kept once";
+}
+
 }  // namespace qv

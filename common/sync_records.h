@@ -110,6 +110,11 @@ struct SyncFileRecord {
 // when the buffer is short or a text field has no NUL within its width.
 std::optional<SyncFileRecord> decodeSyncFileRecord(std::span<const uint8_t> in);
 
+// What the desktop program and the conduit say of a file list in which
+// `count` records repeat the record id of an entry before them (a removal
+// cut short leaves that); each keeps the first.
+std::string repeatedRecordsNote(std::size_t count, const std::string &listPath);
+
 // Slot number of a record in an expansion slot (kind 1) and its encoding as
 // a location id: the number as a little-endian 32-bit integer, then zeros.
 Guid slotLocationId(uint32_t slot);

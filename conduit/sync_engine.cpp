@@ -159,8 +159,7 @@ bool loadLists(ConduitContext &context) {
         return false;
     }
     if (context.desktop.repeatedRecords)
-        logText(context, std::to_string(context.desktop.repeatedRecords) + " record(s) of " + context.desktop.path +
-                             " repeat the record id of an entry before them; each entry is kept once");
+        logText(context, qv::repeatedRecordsNote(context.desktop.repeatedRecords, context.desktop.path));
     if (!loadRamList(context)) {
         logText(context, std::string(kCannotReadRamListText) + context.plugin->databaseName);
         closeDesktopList(context);

@@ -251,8 +251,7 @@ void TQVFileDatabase::loadAll() {
         if (unreadable)
             loadProblems_[i] = std::to_string(unreadable) + " damaged record(s) of " + paths_[i] + " left out";
         if (repeated)
-            loadNotes_[i] = std::to_string(repeated) + " record(s) of " + paths_[i] +
-                            " repeat the record id of an entry before them; each entry is kept once";
+            loadNotes_[i] = qv::repeatedRecordsNote(repeated, paths_[i]);
     }
 }
 
