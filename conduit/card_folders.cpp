@@ -3,6 +3,7 @@
 #include "QVDPCommon.h"
 #include "card_files.h"
 #include "conduit_strings.h"
+#include "export_guard.h"
 #include "handheld_lists.h"
 #include "palm_errors.h"
 
@@ -73,6 +74,7 @@ void readPathsFile(ConduitContext &context, CardEntry &card) {
         paths.readable = false;
     } catch (...) {
         logText(context, kPathsReadExceptionText);
+        if (const std::string why = qv::exceptionText(); !why.empty()) logText(context, why.c_str());
         paths = {};
         paths.readable = false;
     }

@@ -27,7 +27,7 @@ bool loadSettings(PluginBinding &plugin, const ConduitContext &context) {
     const std::string &name = context.properties.userName;
     if (name.size() >= sizeof config.userName) return false;
     std::memcpy(config.userName, name.data(), name.size());
-    plugin.entry.loadSettings(&config, &plugin.settings);
+    plugin.entry.QVDP_LoadSettings(&config, &plugin.settings);
     plugin.settings.syncDir[sizeof plugin.settings.syncDir - 1] = '\0';
     return true;
 }
@@ -44,15 +44,15 @@ bool copyHeader(const QVDP_DBHeader *header, const void *blob, QVDP_DBHeader &ou
 // The desktop list header stays the plug-in's; the two handheld list headers
 // are copied at once.
 bool takeListHeaders(ConduitContext &context) {
-    const PluginEntryPoints &e = context.plugin->entry;
-    context.desktop.blob = e.getDbHeaderData();
-    context.desktop.header = e.getDbHeader();
+    const qvplugin::PluginExports &e = context.plugin->entry;
+    context.desktop.blob = e.QVDP_GetDBHeaderData();
+    context.desktop.header = e.QVDP_GetDBHeader();
     if (!context.desktop.header) return false;
-    const void *cardBlob = e.getPalmCardDbHeaderData();
-    if (!copyHeader(e.getPalmCardDbHeader(), cardBlob, context.handheld.cardHeader, context.handheld.cardBlob))
+    const void *cardBlob = e.QVDP_GetPalmCardDBHeaderData();
+    if (!copyHeader(e.QVDP_GetPalmCardDBHeader(), cardBlob, context.handheld.cardHeader, context.handheld.cardBlob))
         return false;
-    const void *ramBlob = e.getPalmDeviceDbHeaderData();
-    return copyHeader(e.getPalmDeviceDbHeader(), ramBlob, context.handheld.ramHeader, context.handheld.ramBlob);
+    const void *ramBlob = e.QVDP_GetPalmDeviceDBHeaderData();
+    return copyHeader(e.QVDP_GetPalmDeviceDBHeader(), ramBlob, context.handheld.ramHeader, context.handheld.ramBlob);
 }
 
 void unbindPlugin(ConduitContext &context) {
@@ -86,9 +86,10 @@ std::unique_ptr<ConduitContext> createConduitContext(void *hotSyncArgument, cons
     if (GetUserFullPath(context->userId, folder) != 1) return context;
     context->userFolder = folder;
 
-    context->plugin = bindPlugin(properties.creator);
+    std::string why;
+    context->plugin = bindPlugin(properties.creator, why);
     if (!context->plugin) {
-        if (log) log->logResource(kConduitMessageLevel, kStrCannotLoadPlugin);
+        if (log) log->logResource(kConduitMessageLevel, kStrCannotLoadPlugin, why);
         return context;
     }
     if (!preparePluginFolders(*context->plugin, context->userFolder)) {

@@ -65,6 +65,11 @@ void ConduitLog::logResource(int level, uint32_t id) const noexcept {
     logText(level, text ? *text : std::string_view(kUnknownResourceText));
 }
 
+void ConduitLog::logResource(int level, uint32_t id, std::string_view reason) const noexcept {
+    logResource(level, id);
+    if (!reason.empty()) logText(level, reason);
+}
+
 ConduitLog *currentLog() { return g_currentLog; }
 
 CurrentLogScope::CurrentLogScope(ConduitLog &log) : previous_(g_currentLog) { g_currentLog = &log; }

@@ -36,6 +36,9 @@ public:
     void logText(int level, std::string_view text) const noexcept;
     // Writes string resource `id`, or "Unknown resource ID" when there is none.
     void logResource(int level, uint32_t id) const noexcept;
+    // The resource, then the reason on a line of its own when there is one
+    // (the loader's text, an exception's what()).
+    void logResource(int level, uint32_t id, std::string_view reason) const noexcept;
 
     // How many messages were written: every message of the conduit tells of
     // a failure, so a run that wrote one did not go cleanly.

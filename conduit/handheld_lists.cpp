@@ -169,7 +169,7 @@ bool loadRamList(ConduitContext &context) {
     context.ramDatabase = db;
     palm::sync::DbInfo info;
     uint32_t creator = 0;
-    context.plugin->entry.getPluginCreatorId(&creator);
+    context.plugin->entry.QVDP_GetPluginCreatorID(&creator);
     bool ok = palm::sync::readOpenDatabaseInfo(db, info) == 0 && info.creator == creator;
     if (ok) {
         // The largest record stands for the record size when the database tells it.
@@ -253,8 +253,8 @@ int32_t writeRamListOnce(ConduitContext &context, const HandheldList &list) {
     int32_t answer = palm::sync::openDatabase(name, 0, palm::sync::kModeReadWrite, db);
     if (answer == palm::kSyncErrNotFound) {
         uint32_t creator = 0;
-        context.plugin->entry.getPluginCreatorId(&creator);
-        const uint32_t type = context.plugin->entry.getPluginDbHhType();
+        context.plugin->entry.QVDP_GetPluginCreatorID(&creator);
+        const uint32_t type = context.plugin->entry.QVDP_GetPluginDBHHType();
         answer = QVCreatePalmDatabase(&db, name.c_str(), creator, type, kRamListFlags, 1);
     }
     if (answer != 0) return answer;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kMaxRamNameLength = QVDP_PALM_NAME_SIZE - 1;
 
-PluginEntryPoints &plugin(ConduitContext &context) { return context.plugin->entry; }
+qvplugin::PluginExports &plugin(ConduitContext &context) { return context.plugin->entry; }
 
 // The bytes every copy to handheld RAM must leave free.
 int32_t reserveBytes(const QVDP_Settings &settings) {
@@ -64,7 +64,7 @@ void copyToHandheld(ConduitContext &context, DesktopEntry &entry, QVDP_Error &er
         return;
     }
     if (!entry.card) {
-        plugin(context).copyToPalmDevice(&error, r.desktopPath.c_str(), entry.handheldPath.c_str(),
+        plugin(context).QVDP_CopyToPalmDevice(&error, r.desktopPath.c_str(), entry.handheldPath.c_str(),
                                          int32_t(r.desktopFormat), int32_t(r.handheldFormat),
                                          reserveBytes(context.plugin->settings));
         return;
@@ -82,7 +82,7 @@ void copyToHandheld(ConduitContext &context, DesktopEntry &entry, QVDP_Error &er
     palm::vfs::FileRef file = 0;
     if (int32_t answer = palm::vfs::fileOpen(card.volume, temp, kCardOpenCreateTruncate, file))
         return cardError(error, answer);
-    plugin(context).copyToPalmCard(&error, r.desktopPath.c_str(), file, int32_t(r.desktopFormat),
+    plugin(context).QVDP_CopyToPalmCard(&error, r.desktopPath.c_str(), file, int32_t(r.desktopFormat),
                                    int32_t(r.handheldFormat));
     const int32_t closed = palm::vfs::fileClose(file);
     if (!failed(error) && closed) cardError(error, closed);
@@ -103,10 +103,10 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
         palm::vfs::FileRef file = 0;
         if (int32_t answer = palm::vfs::fileOpen(card->volume, source, kCardOpenRead, file))
             return cardError(error, answer);
-        plugin(context).copyFromPalmCard(&error, target.c_str(), file, desktopFormat, handheldFormat);
+        plugin(context).QVDP_CopyFromPalmCard(&error, target.c_str(), file, desktopFormat, handheldFormat);
         palm::vfs::fileClose(file);
     } else {
-        plugin(context).copyFromPalmDevice(&error, target.c_str(), source.c_str(), desktopFormat, handheldFormat);
+        plugin(context).QVDP_CopyFromPalmDevice(&error, target.c_str(), source.c_str(), desktopFormat, handheldFormat);
     }
     if (failed(error)) deleteDesktopFile(target);
 }

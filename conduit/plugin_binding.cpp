@@ -5,59 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace conduit {
 
 namespace {
 
 constexpr std::size_t kNameBuffer = QVDP_MAX_PATH;
-
-template <class F>
-void assign(F &slot, void *symbol) {
-    slot = reinterpret_cast<F>(symbol);
-}
-
-// Resolves every export in binding order; false at the first one missing.
-bool resolveExports(void *module, PluginEntryPoints &e) {
-    std::array<void *, kPluginExports.size()> symbols{};
-    for (std::size_t i = 0; i < kPluginExports.size(); ++i) {
-        symbols[i] = ::dlsym(module, kPluginExports[i]);
-        if (!symbols[i]) return false;
-    }
-    std::size_t i = 0;
-    assign(e.destroy, symbols[i++]);
-    assign(e.getPluginName, symbols[i++]);
-    assign(e.getPluginBigName, symbols[i++]);
-    assign(e.getPluginFolder, symbols[i++]);
-    assign(e.getPluginDatabaseName, symbols[i++]);
-    assign(e.getPluginDefaultCardFolder, symbols[i++]);
-    assign(e.getPluginCardPathsFileName, symbols[i++]);
-    assign(e.getPluginCreatorId, symbols[i++]);
-    assign(e.getPluginId, symbols[i++]);
-    assign(e.copyToPalmCard, symbols[i++]);
-    assign(e.copyToPalmDevice, symbols[i++]);
-    assign(e.copyFromPalmCard, symbols[i++]);
-    assign(e.copyFromPalmDevice, symbols[i++]);
-    assign(e.getDesktopFormatFromPalmDb, symbols[i++]);
-    assign(e.getDesktopFormatFromCardFile, symbols[i++]);
-    assign(e.getFormat, symbols[i++]);
-    assign(e.getDbHeader, symbols[i++]);
-    assign(e.getDbHeaderData, symbols[i++]);
-    assign(e.syncConfigureDetailed, symbols[i++]);
-    assign(e.getPalmDeviceDbHeader, symbols[i++]);
-    assign(e.getPalmDeviceDbHeaderData, symbols[i++]);
-    assign(e.getPalmCardDbHeader, symbols[i++]);
-    assign(e.getPalmCardDbHeaderData, symbols[i++]);
-    assign(e.loadSettings, symbols[i++]);
-    assign(e.saveSettings, symbols[i++]);
-    assign(e.syncPalmCategoriesToPc, symbols[i++]);
-    assign(e.syncFtpAccountsToPc, symbols[i++]);
-    assign(e.modifyPalmFileName, symbols[i++]);
-    assign(e.getPluginDbHhType, symbols[i++]);
-    assign(e.prepareDestPcFile, symbols[i++]);
-    return i == kPluginExports.size();
-}
 
 using TextExport = int32_t (*)(char *, uint32_t *);
 
@@ -83,33 +36,36 @@ bool makeFolder(const std::string &path) {
 
 }  // namespace
 
-PluginBinding::~PluginBinding() {
-    if (module) ::dlclose(module);
-}
-
 std::string pluginKeyOf(uint32_t creator) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", unsigned(creator));
-    return std::string(kPluginsKey) + "\\" + hex;
+    return std::string(QVDP_PLUGINS_KEY) + "\\" + hex;
 }
 
-std::unique_ptr<PluginBinding> bindPlugin(uint32_t creator) {
+std::unique_ptr<PluginBinding> bindPlugin(uint32_t creator, std::string &why) {
     using platform::Hive;
-    const auto library = platform::Registry::readString(Hive::LocalMachine, pluginKeyOf(creator), kPluginLibraryValue);
+    const std::string key = pluginKeyOf(creator);
+    const auto library = platform::Registry::readString(Hive::LocalMachine, key, QVDP_PLUGIN_LIBRARY_VALUE);
     // The value is read into 260 bytes: a longer one is not a usable path.
-    if (!library || library->empty() || library->size() >= kNameBuffer) return nullptr;
+    if (!library || library->empty() || library->size() >= kNameBuffer) {
+        why = "no usable \"" QVDP_PLUGIN_LIBRARY_VALUE "\" value under " + key;
+        return nullptr;
+    }
     auto plugin = std::make_unique<PluginBinding>();
-    plugin->module = ::dlopen(library->c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!plugin->module) return nullptr;
-    if (!resolveExports(plugin->module, plugin->entry)) return nullptr;   // unloads the module
+    if (!plugin->library.load(*library, why)) return nullptr;
+    std::string missing;
+    if (!qvplugin::bindPluginExports(plugin->library, QVDP_HOST_CONDUIT, plugin->entry, missing)) {
+        why = *library + " has no " + missing;
+        return nullptr;   // unloads the module
+    }
     return plugin;
 }
 
 bool preparePluginFolders(PluginBinding &plugin, const std::string &userFolder) {
     std::string folderName;
-    if (!readPluginText(plugin.entry.getPluginCardPathsFileName, plugin.cardPathsFileName) ||
-        !readPluginText(plugin.entry.getPluginDatabaseName, plugin.databaseName) ||
-        !readPluginText(plugin.entry.getPluginFolder, folderName) || !usableFolderName(folderName))
+    if (!readPluginText(plugin.entry.QVDP_GetPluginCardPathsFileName, plugin.cardPathsFileName) ||
+        !readPluginText(plugin.entry.QVDP_GetPluginDatabaseName, plugin.databaseName) ||
+        !readPluginText(plugin.entry.QVDP_GetPluginFolder, folderName) || !usableFolderName(folderName))
         return false;
     plugin.pluginFolder = userFolder + (userFolder.ends_with('/') ? "" : "/") + folderName;
     plugin.tempFolder = plugin.pluginFolder + "/TEMP";

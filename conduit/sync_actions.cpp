@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-PluginEntryPoints &plugin(ConduitContext &context) { return context.plugin->entry; }
+qvplugin::PluginExports &plugin(ConduitContext &context) { return context.plugin->entry; }
 
 void updateHandheld(ConduitContext &context, DesktopEntry *entry, HandheldItem *item, QVDP_Error &error) {
     if (!entry || !item) {
@@ -56,7 +56,7 @@ void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *i
         return;
     }
     if (QVPCFileExists(temp.c_str()) && !QVPCDeleteFile(&error, temp.c_str())) return;
-    plugin(context).prepareDestPcFile(&error, target.c_str(), temp.c_str(), int32_t(r.desktopFormat),
+    plugin(context).QVDP_PrepareDestPCFile(&error, target.c_str(), temp.c_str(), int32_t(r.desktopFormat),
                                       int32_t(r.handheldFormat));
     if (!failed(error))
         copyFromHandheld(context, *item, temp, int32_t(r.desktopFormat), int32_t(r.handheldFormat), error);

@@ -34,10 +34,24 @@ void report(const QVDP_Error &error, const SyncPair &pair) {
     reportPairError(error, files);
 }
 
-// Decides and acts; without an action a pair that needed nothing is
-// synchronized. The desktop walk reports a missing desktop file.
+// The pair's decision, the handheld asked only when it depends on the
+// handheld file; no decision when the handheld cannot be asked (the error
+// record holds why).
+SyncDecision decide(const SyncPair &pair, QVDP_Error &error) {
+    PairFacts facts = gatherFacts(pair);
+    SyncDecision decision = decideSync(facts);
+    if (!decision.needsHandheldFile) return decision;
+    if (!askHandheldFile(*pair.item, facts, error)) return {};
+    return decideSync(facts);
+}
+
+// Decides, makes the decision's change to the lists and acts; without an
+// action a pair that needed nothing is synchronized. The desktop walk
+// reports a missing desktop file.
 void decideAndAct(ConduitContext &context, SyncPair &pair, QVDP_Error &error, bool reportMissingDesktopFile) {
-    pair.action = decideAction(pair, error);
+    const SyncDecision decision = decide(pair, error);
+    applyChange(pair, decision.change);
+    pair.action = decision.action;
     if (pair.action != SyncAction::None) {
         performAction(context, pair, error);
         return;
@@ -57,7 +71,7 @@ void recordOutcome(const QVDP_Error &error, const SyncPair &pair) {
     report(error, pair);
 }
 
-void desktopWalk(ConduitContext &context, int mode) {
+void desktopWalk(ConduitContext &context, SyncMode mode) {
     auto &entries = context.desktop.entries;
     // Entries an action appends are already handled.
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -68,7 +82,7 @@ void desktopWalk(ConduitContext &context, int mode) {
         matchPair(context, pair);
         if (!pair.item && !entry.record.removed && (pair.item = relinkItem(context, entry))) matchPair(context, pair);
         if (HandheldItem *item = pair.item; item && item->record.deleted) {
-            if (mode == kModeDesktopOverwrites && !entry.record.removed) {
+            if (mode == SyncMode::DesktopOverwrites && !entry.record.removed) {
                 item->record.deleted = 0;
                 item->dirty = true;
             } else {
@@ -90,10 +104,10 @@ void desktopWalk(ConduitContext &context, int mode) {
     }
 }
 
-void handheldWalkItem(ConduitContext &context, HandheldItem &item, int mode) {
+void handheldWalkItem(ConduitContext &context, HandheldItem &item, SyncMode mode) {
     const qv::Guid id = item.record.recordId;
     if (item.record.deleted) {
-        if (mode == kModeHandheldOverwrites) {
+        if (mode == SyncMode::HandheldOverwrites) {
             if (DesktopEntry *entry = findEntryFor(context, id)) entry->dropped = entry->processed = true;
             item.processed = true;
         }
@@ -103,11 +117,11 @@ void handheldWalkItem(ConduitContext &context, HandheldItem &item, int mode) {
     SyncPair pair{mode, SyncAction::None, findEntryFor(context, id), &item};
     matchPair(context, pair);
     DesktopEntry *entry = pair.entry;
-    if (mode != kModeHandheldOverwrites && entry && entry->record.removed) {
+    if (mode != SyncMode::HandheldOverwrites && entry && entry->record.removed) {
         entry->dropped = true;
         unlinkItem(item);
     } else {
-        if (mode == kModeHandheldOverwrites && entry && entry->record.removed) {
+        if (mode == SyncMode::HandheldOverwrites && entry && entry->record.removed) {
             if (item.record.syncMode == qv::kSyncCopyOnly) {
                 entry->dropped = true;
                 item.record.recordId = {};
@@ -126,7 +140,7 @@ void handheldWalkItem(ConduitContext &context, HandheldItem &item, int mode) {
     item.processed = true;
 }
 
-void handheldWalk(ConduitContext &context, int mode) {
+void handheldWalk(ConduitContext &context, SyncMode mode) {
     auto &lists = context.handheld.lists;
     for (std::size_t l = 0; l < lists.size(); ++l) {
         HandheldList &list = *lists[l];
@@ -140,11 +154,11 @@ void walk(ConduitContext &context) {
     switch (context.properties.syncType) {
     case kSyncTypeFast:
     case kSyncTypeSlow:
-        desktopWalk(context, kModeSynchronize);
-        handheldWalk(context, kModeSynchronize);
+        desktopWalk(context, SyncMode::Synchronize);
+        handheldWalk(context, SyncMode::Synchronize);
         break;
-    case kSyncTypeHandheldOverwrites: handheldWalk(context, kModeHandheldOverwrites); break;
-    case kSyncTypeDesktopOverwrites: desktopWalk(context, kModeDesktopOverwrites); break;
+    case kSyncTypeHandheldOverwrites: handheldWalk(context, SyncMode::HandheldOverwrites); break;
+    case kSyncTypeDesktopOverwrites: desktopWalk(context, SyncMode::DesktopOverwrites); break;
     default: break;
     }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "card_table.h"
+#include "sync_decision.h"
 #include "qvdp_types.h"
 #include "sync_records.h"
 
@@ -76,18 +77,9 @@ struct HandheldLists {
     HandheldList *ramList() const;
 };
 
-// The sync modes of the walks.
-enum SyncMode : int {
-    kModeSynchronize = 0,
-    kModeDesktopOverwrites = 1,
-    kModeHandheldOverwrites = 2,
-};
-
-enum class SyncAction { None, UpdateHandheld, UpdateDesktop, KeepBoth, CreateDesktop, CreateHandheld };
-
 // One desktop entry and the handheld item it goes with; either may be absent.
 struct SyncPair {
-    int mode = kModeSynchronize;
+    SyncMode mode = SyncMode::Synchronize;
     SyncAction action = SyncAction::None;
     DesktopEntry *entry = nullptr;
     HandheldItem *item = nullptr;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kMaxImportNumber = 99999;
 
-PluginEntryPoints &plugin(ConduitContext &context) { return context.plugin->entry; }
+qvplugin::PluginExports &plugin(ConduitContext &context) { return context.plugin->entry; }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -97,10 +97,10 @@ void lookUpFormats(ConduitContext &context, const HandheldList &list, const std:
                    int32_t &desktopFormat, int32_t &handheldFormat) {
     desktopFormat = handheldFormat = -1;
     if (list.card)
-        plugin(context).getDesktopFormatFromCardFile(list.card->volume, source.c_str(), &desktopFormat,
+        plugin(context).QVDP_GetDesktopFormatFromCardFile(list.card->volume, source.c_str(), &desktopFormat,
                                                      &handheldFormat);
     else
-        plugin(context).getDesktopFormatFromPalmDb(source.c_str(), &desktopFormat, &handheldFormat);
+        plugin(context).QVDP_GetDesktopFormatFromPalmDB(source.c_str(), &desktopFormat, &handheldFormat);
 }
 
 bool unsupported(int32_t desktopFormat, int32_t handheldFormat) {
@@ -153,7 +153,7 @@ void createDesktop(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     if (!list.card && unsupported(desktopFormat, handheldFormat))
         lookUpFormats(context, list, source, desktopFormat, handheldFormat);
     const QVDP_Format *format = nullptr;
-    if (plugin(context).getFormat(desktopFormat, &format) != 0) format = nullptr;
+    if (plugin(context).QVDP_GetFormat(desktopFormat, &format) != 0) format = nullptr;
     const int32_t category = format ? format->category : -1;
     if (unsupported(desktopFormat, handheldFormat)) {
         qv::setConduitError(&error, qv::kFormatNotSupported);
@@ -190,7 +190,7 @@ void createDesktop(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
         r.cardFolder = folder;
     }
     int32_t pluginId = 0;
-    plugin(context).getPluginId(&pluginId);
+    plugin(context).QVDP_GetPluginID(&pluginId);
     r.pluginId = uint32_t(pluginId);
     r.desktopCategory = uint32_t(category);
     r.desktopFormat = uint32_t(desktopFormat);

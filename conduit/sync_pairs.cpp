@@ -120,53 +120,44 @@ void matchPair(ConduitContext &context, SyncPair &pair) {
     }
 }
 
-SyncAction decideAction(SyncPair &pair, QVDP_Error &error) {
-    DesktopEntry *entry = pair.entry;
-    HandheldItem *item = pair.item;
-    const int mode = pair.mode;
-    if (entry) {
+PairFacts gatherFacts(const SyncPair &pair) {
+    PairFacts facts;
+    facts.mode = pair.mode;
+    if (const DesktopEntry *entry = pair.entry) {
         const qv::SyncFileRecord &r = entry->record;
-        if (r.status == qv::kMissingDesktopFile)
-            return mode == kModeHandheldOverwrites && item && item->record.syncMode == qv::kSyncBothWays
-                       ? SyncAction::UpdateDesktop
-                       : SyncAction::None;
-        if (r.status == qv::kCardNotFound || r.status == qv::kNoCardInSlot) return SyncAction::None;
-        if (qv::copyOnlyAndDone(r)) return SyncAction::None;
-        if (!item) {
-            if (mode != kModeSynchronize || r.syncedFileTime == 0) return SyncAction::CreateHandheld;
-            entry->record.status = qv::kMissingPalmDatabase;
-            return SyncAction::None;
-        }
+        facts.hasEntry = true;
+        facts.entryStatus = r.status;
+        facts.entryCopyOnlyAndDone = qv::copyOnlyAndDone(r);
+        facts.everTransferred = r.syncedFileTime != 0;
+        facts.changedOnDesktop = entry->changedOnDesktop;
     }
-    if (!item) return SyncAction::None;
-    const std::string path = itemPath(*item);
-    const int32_t exists = QVHHFileExists(&error, volumeOf(*item->list), path.c_str());
-    if (error.code != 0) return SyncAction::None;
-    if (!exists) {
-        // A file gone from the handheld comes back when the desktop
-        // overwrites, and when the desktop has a newer version: an edit
-        // outweighs a file that vanished (as after an update cut short).
-        if (entry && (mode == kModeDesktopOverwrites || (mode == kModeSynchronize && entry->changedOnDesktop)))
-            return SyncAction::UpdateHandheld;
-        item->record.deleted = 1;
-        item->dirty = true;
-        if (entry) entry->dropped = true;
-        return SyncAction::None;
+    if (const HandheldItem *item = pair.item) {
+        facts.hasItem = true;
+        facts.itemSyncsBothWays = item->record.syncMode == qv::kSyncBothWays;
+        facts.itemWantsNoAction = (item->record.flags & qv::kHandheldFlagNoAction) != 0;
+        if (pair.entry) facts.changedOnHandheld = handheldChanged(*pair.entry, *item);
     }
-    if (!entry) return item->record.syncMode == qv::kSyncBothWays ? SyncAction::CreateDesktop : SyncAction::None;
-    if (item->record.flags & qv::kHandheldFlagNoAction) return SyncAction::None;
-    const bool changedOnHandheld = handheldChanged(*entry, *item);
-    if (entry->changedOnDesktop) {
-        if (!changedOnHandheld)
-            return mode == kModeHandheldOverwrites ? SyncAction::UpdateDesktop : SyncAction::UpdateHandheld;
-        switch (mode) {
-        case kModeSynchronize: return SyncAction::KeepBoth;
-        case kModeDesktopOverwrites: return SyncAction::UpdateHandheld;
-        default: return SyncAction::UpdateDesktop;
-        }
+    return facts;
+}
+
+bool askHandheldFile(const HandheldItem &item, PairFacts &facts, QVDP_Error &error) {
+    const std::string path = itemPath(item);
+    const int32_t exists = QVHHFileExists(&error, volumeOf(*item.list), path.c_str());
+    if (error.code != 0) return false;
+    facts.handheldFile = exists ? HandheldFile::Present : HandheldFile::Gone;
+    return true;
+}
+
+void applyChange(SyncPair &pair, PairChange change) {
+    switch (change) {
+    case PairChange::None: break;
+    case PairChange::MarkMissingOnHandheld: pair.entry->record.status = qv::kMissingPalmDatabase; break;
+    case PairChange::ForgetGoneItem:
+        pair.item->record.deleted = 1;
+        pair.item->dirty = true;
+        if (pair.entry) pair.entry->dropped = true;
+        break;
     }
-    if (!changedOnHandheld) return SyncAction::None;
-    return mode == kModeDesktopOverwrites ? SyncAction::UpdateHandheld : SyncAction::UpdateDesktop;
 }
 
 int32_t statusForError(const QVDP_Error &error) {

@@ -1,6 +1,6 @@
 // Pairing a desktop entry with its handheld item, bringing the pair up to
-// date (matching), deciding what it needs, and the file status an error
-// gives.
+// date (matching), gathering the facts the sync decision (sync_decision.h)
+// looks at and applying what it decides, and the file status an error gives.
 #pragma once
 
 #include "conduit_context.h"
@@ -22,9 +22,13 @@ DesktopEntry *findEntryFor(const ConduitContext &context, const qv::Guid &id);
 // changed, its location and names from the item, and its card.
 void matchPair(ConduitContext &context, SyncPair &pair);
 
-// What the pair needs. The test for the handheld file may fail: no action,
-// and the error record holds the failure.
-SyncAction decideAction(SyncPair &pair, QVDP_Error &error);
+// The facts the sync decision looks at, without asking the handheld.
+PairFacts gatherFacts(const SyncPair &pair);
+// Asks the handheld whether the item's file is there; false when the
+// question failed (the error record holds the failure).
+bool askHandheldFile(const HandheldItem &item, PairFacts &facts, QVDP_Error &error);
+// Makes the decision's change to the entry and the item.
+void applyChange(SyncPair &pair, PairChange change);
 
 // The file status of a failure.
 int32_t statusForError(const QVDP_Error &error);

@@ -7,6 +7,7 @@
 #include "conduit_context.h"
 #include "conduit_log.h"
 #include "conduit_strings.h"
+#include "export_guard.h"
 #include "handshake.h"
 #include "message_box.h"
 #include "sync_engine.h"
@@ -38,9 +39,9 @@ bool runSyncSteps(ConduitContext &context) {
     const std::string &userName = context.properties.userName;
     refreshCards(context, userName);
     if (const std::string folder = userFolderOf(userName); !folder.empty())
-        context.plugin->entry.syncPalmCategoriesToPc(folder.c_str());
+        context.plugin->entry.QVDP_SyncPalmCategoriesToPC(folder.c_str());
     if (const std::string folder = userFolderOf(userName); !folder.empty())
-        context.plugin->entry.syncFtpAccountsToPc(folder.c_str());
+        context.plugin->entry.QVDP_SyncFTPAccountsToPC(folder.c_str());
     cleanBackups(context);
     const bool synchronized = synchronize(context) == 0;
     // Again, so that the cards table holds the labels and free space after the transfer.
@@ -64,14 +65,14 @@ int32_t runAgreedPart(void *hotSyncArgument, const SyncProperties &properties, C
                 context.reset();
                 result = synchronized ? 0 : kRunFailed;
             } catch (...) {
-                log.logResource(kConduitMessageLevel, kStrUnknownError);
+                log.logResource(kConduitMessageLevel, kStrUnknownError, qv::exceptionText());
                 context.reset();
             }
         }
         handshake.end(properties.userName, true);
         handshake.closeStartEvent();
     } catch (...) {
-        log.logResource(kConduitMessageLevel, kStrUnknownError);
+        log.logResource(kConduitMessageLevel, kStrUnknownError, qv::exceptionText());
         handshake.end(properties.userName, true);
         handshake.closeStartEvent();
     }
@@ -108,7 +109,7 @@ int32_t runConduit(void *hotSyncArgument, const void *syncProperties) {
         if (log.messageCount() > 0) result = kRunFailed;
         writeRunEnd();
     } catch (...) {
-        log.logResource(kConduitMessageLevel, kStrCannotLoadPlugin);
+        log.logResource(kConduitMessageLevel, kStrCannotLoadPlugin, qv::exceptionText());
         // Whatever happened, a desktop program waiting for the end is released.
         handshake.releaseFinished();
         handshake.closeStartEvent();
@@ -129,7 +130,7 @@ int32_t configureConduit(void *config) {
 
     std::unique_ptr<ConduitContext> context = createConduitContext(nullptr, properties, nullptr);
     if (context && context->plugin)
-        context->plugin->entry.syncConfigureDetailed(nullptr, static_cast<HotSyncConfig *>(config));
+        context->plugin->entry.QVDP_SyncConfigureDetailed(nullptr, static_cast<HotSyncConfig *>(config));
     else
         showErrorBox(kNoPluginText);
     return 0;

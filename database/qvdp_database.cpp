@@ -3,6 +3,7 @@
 // read or write of a single record; there is no cache.
 #include "QVDPDatabase.h"
 
+#include "export_guard.h"
 #include "shared_file.h"
 #include "status_codes.h"
 #include "sync_records.h"
@@ -166,14 +167,18 @@ int32_t locate(Database &db, const void *key16) {
 }  // namespace
 
 int32_t QVDP_DBOpen(const char *path, void **handle, const void *header16, const void *blob) {
-    if (!path || !handle) return qv::kBadParameters;
-    return openDatabase(path, handle, header16, blob);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!path || !handle) return qv::kBadParameters;
+        return openDatabase(path, handle, header16, blob);
+    });
 }
 
 int32_t QVDP_DBClose(void *h) {
-    if (!h) return qv::kBadParameters;
-    delete asDatabase(h);
-    return qv::kOk;
+    return qv::guardExport<int32_t>(qv::kBadParameters, [&]() -> int32_t {
+        if (!h) return qv::kBadParameters;
+        delete asDatabase(h);
+        return qv::kOk;
+    });
 }
 
 int32_t QVDP_DBGetNumRecord(void *h) { return h ? int32_t(asDatabase(h)->count) : 0; }
@@ -212,47 +217,51 @@ int32_t QVDP_DBEof(void *h) {
 }
 
 int32_t QVDP_DBGetRecord(void *h, uint32_t bufferSize, void *buffer) {
-    if (!h || (!buffer && bufferSize > 0)) return qv::kBadParameters;
-    Database *db = asDatabase(h);
-    if (db->cursor >= db->count) return qv::kIoError;
-    off_t at;
-    if (!recordPosition(*db, db->cursor, at)) return qv::kSeekError;
-    uint32_t size = bufferSize < db->header.recordSize ? bufferSize : db->header.recordSize;
-    return readAt(db->fd, buffer, size, at) ? qv::kOk : qv::kIoError;
+    return qv::guardExport<int32_t>(qv::kIoError, [&]() -> int32_t {
+        if (!h || (!buffer && bufferSize > 0)) return qv::kBadParameters;
+        Database *db = asDatabase(h);
+        if (db->cursor >= db->count) return qv::kIoError;
+        off_t at;
+        if (!recordPosition(*db, db->cursor, at)) return qv::kSeekError;
+        uint32_t size = bufferSize < db->header.recordSize ? bufferSize : db->header.recordSize;
+        return readAt(db->fd, buffer, size, at) ? qv::kOk : qv::kIoError;
+    });
 }
 
 int32_t QVDP_DBInsertRecord(void *h, const void *record) {
-    if (!h || !record) return qv::kBadParameters;
-    Database *db = asDatabase(h);
-    // Written right after the last counted record, over any partial record
-    // that a failed write left behind.
-    off_t at;
-    if (!recordPosition(*db, db->count, at)) return qv::kSeekError;
-    if (!writeAt(db->fd, record, db->header.recordSize, at)) return qv::kIoError;
-    db->cursor = db->count;
-    ++db->count;
-    return qv::kOk;
+    return qv::guardExport<int32_t>(qv::kIoError, [&]() -> int32_t {
+        if (!h || !record) return qv::kBadParameters;
+        Database *db = asDatabase(h);
+        // Written right after the last counted record, over any partial record
+        // that a failed write left behind.
+        off_t at;
+        if (!recordPosition(*db, db->count, at)) return qv::kSeekError;
+        if (!writeAt(db->fd, record, db->header.recordSize, at)) return qv::kIoError;
+        db->cursor = db->count;
+        ++db->count;
+        return qv::kOk;
+    });
 }
 
 int32_t QVDP_DBUpdateRecord(void *h, const void *record) {
-    if (!h || !record) return qv::kBadParameters;
-    Database *db = asDatabase(h);
-    if (db->cursor >= db->count) return qv::kEofError;
-    off_t at;
-    if (!recordPosition(*db, db->cursor, at)) return qv::kSeekError;
-    return writeAt(db->fd, record, db->header.recordSize, at) ? qv::kOk : qv::kIoError;
+    return qv::guardExport<int32_t>(qv::kIoError, [&]() -> int32_t {
+        if (!h || !record) return qv::kBadParameters;
+        Database *db = asDatabase(h);
+        if (db->cursor >= db->count) return qv::kEofError;
+        off_t at;
+        if (!recordPosition(*db, db->cursor, at)) return qv::kSeekError;
+        return writeAt(db->fd, record, db->header.recordSize, at) ? qv::kOk : qv::kIoError;
+    });
 }
 
 int32_t QVDP_DBDeleteRecord(void *h) {
     if (!h) return qv::kBadParameters;
-    try {
-        return deleteAtCursor(*asDatabase(h));
-    } catch (const std::bad_alloc &) {
-        return qv::kNoMemory;
-    }
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&] { return deleteAtCursor(*asDatabase(h)); });
 }
 
 int32_t QVDP_DBLocateRecord(void *h, const void *key16) {
-    if (!h || !key16) return qv::kBadParameters;
-    return locate(*asDatabase(h), key16);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!h || !key16) return qv::kBadParameters;
+        return locate(*asDatabase(h), key16);
+    });
 }

@@ -90,7 +90,7 @@ bool samePlace(const qv::SyncFileRecord &a, const qv::SyncFileRecord &b) {
 }  // namespace
 
 struct TQVFileDatabase::Api {
-    DynamicLibrary library;
+    platform::DynamicLibrary library;
     decltype(&QVDP_DBOpen) open = nullptr;
     decltype(&QVDP_DBClose) close = nullptr;
     decltype(&QVDP_DBFirst) first = nullptr;
@@ -106,7 +106,7 @@ struct TQVFileDatabase::Api {
     decltype(&QVDP_DBLocateRecord) locateRecord = nullptr;
 
     bool bindAll() {
-        const DynamicLibrary &l = library;
+        const platform::DynamicLibrary &l = library;
         return l.bind(open, "QVDP_DBOpen") && l.bind(close, "QVDP_DBClose") && l.bind(first, "QVDP_DBFirst") &&
                l.bind(next, "QVDP_DBNext") && l.bind(prior, "QVDP_DBPrior") && l.bind(last, "QVDP_DBLast") &&
                l.bind(eof, "QVDP_DBEof") && l.bind(insertRecord, "QVDP_DBInsertRecord") &&

@@ -1,6 +1,7 @@
 #include "handheld_names.h"
 
 #include "desktop_text.h"
+#include "numbered_names.h"
 
 #include <algorithm>
 
@@ -49,20 +50,13 @@ bool validCardFolder(std::string_view folder) {
 
 std::optional<std::string> makeNameUnique(std::string_view proposal,
                                           const std::function<bool(const std::string &)> &taken) {
-    std::string ext = extensionOf(proposal);
-    std::string base(proposal.substr(0, proposal.size() - ext.size()));
-    if (proposal.size() > kMaxRamNameLength) {
-        const size_t keep = ext.size() < kMaxRamNameLength ? kMaxRamNameLength - ext.size() : 0;
-        base = cutText(proposal, keep);
-    }
-    if (!taken(base + ext)) return base + ext;
-    for (int n = 1; n <= kLastUniqueNumber; ++n) {
-        const std::string suffix = "(" + std::to_string(n) + ")";
-        if (suffix.size() + ext.size() > kMaxRamNameLength) ext = cutText(ext, kMaxRamNameLength - suffix.size());
-        const std::string candidate = cutText(base, kMaxRamNameLength - suffix.size() - ext.size()) + suffix + ext;
-        if (!taken(candidate)) return candidate;
-    }
-    return std::nullopt;
+    std::string found;
+    const auto result = qv::findNumberedName(
+        proposal, {kMaxRamNameLength, kLastUniqueNumber, true},
+        [&](const std::string &candidate) { return taken(candidate) ? qv::NameProbe::Taken : qv::NameProbe::Free; },
+        found);
+    if (result != qv::NumberingResult::Found) return std::nullopt;
+    return found;
 }
 
 }  // namespace desktop

@@ -13,11 +13,11 @@ constexpr uint16_t kUserNameBuffer = 100;
 constexpr uint16_t kDirectoryBuffer = 255;
 
 template <typename Fn>
-void bindEntry(const DynamicLibrary &library, Fn &fn, const char *name) {
+void bindEntry(const platform::DynamicLibrary &library, Fn &fn, const char *name) {
     library.bind(fn, name);
 }
 
-void bindAll(const DynamicLibrary &l, UserManagerEntries &um) {
+void bindAll(const platform::DynamicLibrary &l, UserManagerEntries &um) {
     bindEntry(l, um.getLibVersion, "UmGetLibVersion");
     bindEntry(l, um.getUserCount, "UmGetUserCount");
     bindEntry(l, um.getUserID, "UmGetUserID");

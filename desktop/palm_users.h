@@ -111,7 +111,7 @@ private:
     int16_t userCount_ = -1;
     std::string hotSyncDirectory_;
     std::string problem_;
-    DynamicLibrary library_;
+    platform::DynamicLibrary library_;
     UserManagerEntries um_;
 };
 

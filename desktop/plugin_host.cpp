@@ -20,35 +20,6 @@ constexpr size_t kNameBuffer = 64;          // room for the 32-character proposa
 constexpr size_t kRamProposalLength = 32;
 constexpr uint32_t kMaxPluginNameSize = 4096;
 
-template <typename Fn>
-bool bindRequired(const DynamicLibrary &library, Fn &fn, const char *name) {
-    return library.bind(fn, name);
-}
-
-bool bindAll(const DynamicLibrary &l, PluginEntries &p) {
-    return bindRequired(l, p.init, "QVDP_Init") && bindRequired(l, p.destroy, "QVDP_Destroy") &&
-           bindRequired(l, p.getPluginName, "QVDP_GetPluginName") &&
-           bindRequired(l, p.getPluginVersion, "QVDP_GetPluginVersion") &&
-           bindRequired(l, p.getPluginFolder, "QVDP_GetPluginFolder") &&
-           bindRequired(l, p.getPluginDatabaseName, "QVDP_GetPluginDatabaseName") &&
-           bindRequired(l, p.getPluginDefaultCardFolder, "QVDP_GetPluginDefaultCardFolder") &&
-           bindRequired(l, p.recognizeFile, "QVDP_RecognizeFile") &&
-           bindRequired(l, p.getPluginID, "QVDP_GetPluginID") &&
-           bindRequired(l, p.getPluginCreatorID, "QVDP_GetPluginCreatorID") &&
-           bindRequired(l, p.getFormat, "QVDP_GetFormat") &&
-           bindRequired(l, p.getPCToHHConversions, "QVDP_GetPCToHHConversions") &&
-           bindRequired(l, p.getHHToPCConversions, "QVDP_GetHHToPCConversions") &&
-           bindRequired(l, p.getDefaultPCToHHConversion, "QVDP_GetDefaultPCToHHConversion") &&
-           bindRequired(l, p.getDesktopCategories, "QVDP_GetDesktopCategories") &&
-           bindRequired(l, p.getPalmCategories, "QVDP_GetPalmCategories") &&
-           bindRequired(l, p.modifyPalmFileName, "QVDP_ModifyPalmFileName") &&
-           bindRequired(l, p.loadSettings, "QVDP_LoadSettings") &&
-           bindRequired(l, p.saveSettings, "QVDP_SaveSettings") &&
-           bindRequired(l, p.loadFTPAccounts, "QVDP_LoadFTPAccounts") &&
-           bindRequired(l, p.freeFTPAccounts, "QVDP_FreeFTPAccounts") &&
-           bindRequired(l, p.freeFTP1Accounts, "QVDP_FreeFTP1Accounts");
-}
-
 std::string safeText(const char *text) { return text ? std::string(text) : std::string(); }
 
 HotSyncConfig configOfUser(uint32_t userId) {
@@ -72,24 +43,26 @@ std::unique_ptr<TQVPlugin> TQVPlugin::load(const std::string &path, std::string 
     plugin->path_ = path;
     std::string why;
     if (!plugin->library_.load(path, why)) {
-        error = "Cannot load " + path;
+        error = "Cannot load " + path + ": " + why;
         return nullptr;
     }
-    if (!bindAll(plugin->library_, plugin->fn_)) {
-        error = "The plugin " + path + " is not compatible with this version. Please reinstall the software.";
+    std::string missing;
+    if (!qvplugin::bindPluginExports(plugin->library_, QVDP_HOST_DESKTOP, plugin->fn_, missing)) {
+        error = "The plugin " + path + " is not compatible with this version. Please reinstall the software. (" +
+                missing + " is missing)";
         return nullptr;
     }
-    if (plugin->fn_.init() != 0) {
+    if (plugin->fn_.QVDP_Init() != 0) {
         error = "Cannot initialize the plugin";
         return nullptr;
     }
     uint32_t size = 0;
-    plugin->fn_.getPluginName(nullptr, &size);
+    plugin->fn_.QVDP_GetPluginName(nullptr, &size);
     int32_t result = 2;   // "Buffer too small" when the size makes no sense
     if (size > 0 && size <= kMaxPluginNameSize) {
         std::vector<char> buffer(size + 1, '\0');
         uint32_t given = size;
-        result = plugin->fn_.getPluginName(buffer.data(), &given);
+        result = plugin->fn_.QVDP_GetPluginName(buffer.data(), &given);
         buffer[size] = '\0';
         plugin->name_ = buffer.data();
     }
@@ -101,28 +74,28 @@ std::unique_ptr<TQVPlugin> TQVPlugin::load(const std::string &path, std::string 
 }
 
 TQVPlugin::~TQVPlugin() {
-    if (library_.loaded() && fn_.destroy) fn_.destroy();
+    if (library_.loaded() && fn_.QVDP_Destroy) fn_.QVDP_Destroy();
     library_.release();
 }
 
 int32_t TQVPlugin::pluginId() const {
     int32_t id = -1;
-    return fn_.getPluginID(&id) == 0 ? id : -1;
+    return fn_.QVDP_GetPluginID(&id) == 0 ? id : -1;
 }
 
 const QVDP_Format *TQVPlugin::recognize(const std::string &path) const {
     const QVDP_Format *row = nullptr;
-    return fn_.recognizeFile(path.c_str(), &row) == 0 ? row : nullptr;
+    return fn_.QVDP_RecognizeFile(path.c_str(), &row) == 0 ? row : nullptr;
 }
 
 const QVDP_Format *TQVPlugin::format(int32_t formatId) const {
     const QVDP_Format *row = nullptr;
-    return fn_.getFormat(formatId, &row) == 0 ? row : nullptr;
+    return fn_.QVDP_GetFormat(formatId, &row) == 0 ? row : nullptr;
 }
 
 std::vector<QVDP_Conversion> TQVPlugin::conversions() const {
     std::vector<QVDP_Conversion> pairs;
-    const QVDP_Conversion *table = fn_.getPCToHHConversions();
+    const QVDP_Conversion *table = fn_.QVDP_GetPCToHHConversions();
     for (size_t i = 0; table && i < kMaxTableRows && table[i].from != 0; ++i) pairs.push_back(table[i]);
     return pairs;
 }
@@ -140,7 +113,7 @@ std::vector<FormatChoice> TQVPlugin::handheldFormatChoices(int32_t desktopFormat
 }
 
 int32_t TQVPlugin::defaultHandheldFormat(int32_t desktopFormat) const {
-    return fn_.getDefaultPCToHHConversion(desktopFormat);
+    return fn_.QVDP_GetDefaultPCToHHConversion(desktopFormat);
 }
 
 int32_t TQVPlugin::desktopFormatOf(const std::string &path) const {
@@ -163,18 +136,18 @@ std::string TQVPlugin::text(decltype(&QVDP_GetPluginFolder) getter) const {
     return buffer;
 }
 
-std::string TQVPlugin::pluginFolder() const { return text(fn_.getPluginFolder); }
-std::string TQVPlugin::databaseName() const { return text(fn_.getPluginDatabaseName); }
-std::string TQVPlugin::defaultCardFolder() const { return text(fn_.getPluginDefaultCardFolder); }
+std::string TQVPlugin::pluginFolder() const { return text(fn_.QVDP_GetPluginFolder); }
+std::string TQVPlugin::databaseName() const { return text(fn_.QVDP_GetPluginDatabaseName); }
+std::string TQVPlugin::defaultCardFolder() const { return text(fn_.QVDP_GetPluginDefaultCardFolder); }
 
 uint32_t TQVPlugin::creatorId() const {
     uint32_t creator = 0;
-    return fn_.getPluginCreatorID(&creator) == 0 ? creator : 0;
+    return fn_.QVDP_GetPluginCreatorID(&creator) == 0 ? creator : 0;
 }
 
 std::vector<DesktopCategory> TQVPlugin::desktopCategories() const {
     std::vector<DesktopCategory> list;
-    const QVDP_DesktopCategory *table = fn_.getDesktopCategories();
+    const QVDP_DesktopCategory *table = fn_.QVDP_GetDesktopCategories();
     for (size_t i = 0; table && i < kMaxTableRows && table[i].id != 0; ++i)
         list.push_back({table[i].id, safeText(table[i].name), table[i].bitmap});
     return list;
@@ -191,7 +164,7 @@ std::string TQVPlugin::ramEntryName(const std::string &desktopPath, int32_t hand
     char buffer[kNameBuffer] = {};
     const std::string proposal = cutText(fileNameOf(desktopPath), kRamProposalLength);
     std::memcpy(buffer, proposal.data(), proposal.size());
-    fn_.modifyPalmFileName(desktopPath.c_str(), buffer);
+    fn_.QVDP_ModifyPalmFileName(desktopPath.c_str(), buffer);
     buffer[kNameBuffer - 1] = '\0';
     return replaceExtension(buffer, lowerAscii(handheldExtension(handheldFormat)));
 }
@@ -233,7 +206,7 @@ FtpAccounts &FtpAccounts::operator=(FtpAccounts &&other) noexcept {
 }
 
 void FtpAccounts::release() {
-    if (owner_ && list_.count != 0) owner_->entries().freeFTPAccounts(&list_);
+    if (owner_ && list_.count != 0) owner_->entries().QVDP_FreeFTPAccounts(&list_);
     list_ = {0, nullptr};
 }
 
@@ -242,13 +215,13 @@ void FtpAccounts::release() {
 TQVPluginsList::TQVPluginsList(TQvLogFile *log) {
     using platform::Hive;
     using platform::Registry;
-    keyFound_ = Registry::keyExists(Hive::LocalMachine, kPluginsKey);
+    keyFound_ = Registry::keyExists(Hive::LocalMachine, QVDP_PLUGINS_KEY);
     if (!keyFound_) return;
-    for (const std::string &subkey : Registry::subkeys(Hive::LocalMachine, kPluginsKey)) {
-        const std::string key = std::string(kPluginsKey) + "\\" + subkey;
+    for (const std::string &subkey : Registry::subkeys(Hive::LocalMachine, QVDP_PLUGINS_KEY)) {
+        const std::string key = std::string(QVDP_PLUGINS_KEY) + "\\" + subkey;
         std::string error;
         std::unique_ptr<TQVPlugin> plugin;
-        if (const auto library = Registry::readString(Hive::LocalMachine, key, "PluginDLL"))
+        if (const auto library = Registry::readString(Hive::LocalMachine, key, QVDP_PLUGIN_LIBRARY_VALUE))
             plugin = TQVPlugin::load(*library, error);
         else
             error = "The plugin " + subkey + " has no \"PluginDLL\" value";
@@ -306,7 +279,7 @@ bool TQVPluginsList::formatCanBeSynchronized(int32_t formatId) const {
 std::vector<QVDP_CategorySlot> TQVPluginsList::palmCategories(const std::string &userDirectory) const {
     if (plugins_.empty()) return defaultPalmCategories();
     std::vector<QVDP_CategorySlot> slots(QVDP_CATEGORY_SLOTS);
-    if (first()->entries().getPalmCategories(userDirectory.c_str(), slots.data()) != 0)
+    if (first()->entries().QVDP_GetPalmCategories(userDirectory.c_str(), slots.data()) != 0)
         return defaultPalmCategories();
     for (auto &slot : slots) slot.name[QVDP_CATEGORY_NAME_SIZE - 1] = '\0';
     return slots;
@@ -317,7 +290,7 @@ std::optional<QVDP_Settings> TQVPluginsList::loadSettings(uint32_t userId) const
     const HotSyncConfig config = configOfUser(userId);
     QVDP_Settings settings;
     std::memset(&settings, 0, sizeof settings);
-    first()->entries().loadSettings(&config, &settings);
+    first()->entries().QVDP_LoadSettings(&config, &settings);
     settings.syncDir[QVDP_MAX_PATH - 1] = '\0';
     return settings;
 }
@@ -325,13 +298,13 @@ std::optional<QVDP_Settings> TQVPluginsList::loadSettings(uint32_t userId) const
 bool TQVPluginsList::saveSettings(uint32_t userId, const QVDP_Settings &settings) const {
     if (plugins_.empty()) return false;
     const HotSyncConfig config = configOfUser(userId);
-    return first()->entries().saveSettings(&config, &settings) == 0;
+    return first()->entries().QVDP_SaveSettings(&config, &settings) == 0;
 }
 
 FtpAccounts TQVPluginsList::loadFtpAccounts(const std::string &userDirectory) const {
     if (plugins_.empty()) return {};
     QVDP_FtpAccounts list{0, nullptr};
-    first()->entries().loadFTPAccounts(userDirectory.c_str(), &list);
+    first()->entries().QVDP_LoadFTPAccounts(userDirectory.c_str(), &list);
     return FtpAccounts(first(), list);
 }
 

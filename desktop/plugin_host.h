@@ -1,7 +1,8 @@
 // The plug-in host: TQVPluginsList finds the document plug-ins registered for
 // the HotSync conduit (HKLM "SOFTWARE\Tarvoc\QVPalmConduit\Plugins", one
-// subkey per plug-in with its library in "PluginDLL"), loads each, binds its
-// 22 entries and keeps it loaded for the life of the list. Every question
+// subkey per plug-in with its library in "PluginDLL"), loads each, binds the
+// exports the contract marks for the desktop program and keeps it loaded for
+// the life of the list. Every question
 // about a file (supported? which plug-in? format name, handheld formats,
 // handheld name) is answered through these lookups; several take the first
 // plug-in that answers, so list order (registry order) matters.
@@ -9,6 +10,7 @@
 
 #include "QVDocsPlugin.h"
 #include "dynamic_library.h"
+#include "plugin_exports.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,34 +21,6 @@
 namespace desktop {
 
 class TQvLogFile;
-
-constexpr char kPluginsKey[] = "SOFTWARE\\Tarvoc\\QVPalmConduit\\Plugins";
-
-// The 22 entries the desktop program binds, in binding order; all required.
-struct PluginEntries {
-    decltype(&QVDP_Init) init = nullptr;
-    decltype(&QVDP_Destroy) destroy = nullptr;
-    decltype(&QVDP_GetPluginName) getPluginName = nullptr;
-    decltype(&QVDP_GetPluginVersion) getPluginVersion = nullptr;
-    decltype(&QVDP_GetPluginFolder) getPluginFolder = nullptr;
-    decltype(&QVDP_GetPluginDatabaseName) getPluginDatabaseName = nullptr;
-    decltype(&QVDP_GetPluginDefaultCardFolder) getPluginDefaultCardFolder = nullptr;
-    decltype(&QVDP_RecognizeFile) recognizeFile = nullptr;
-    decltype(&QVDP_GetPluginID) getPluginID = nullptr;
-    decltype(&QVDP_GetPluginCreatorID) getPluginCreatorID = nullptr;
-    decltype(&QVDP_GetFormat) getFormat = nullptr;
-    decltype(&QVDP_GetPCToHHConversions) getPCToHHConversions = nullptr;
-    decltype(&QVDP_GetHHToPCConversions) getHHToPCConversions = nullptr;
-    decltype(&QVDP_GetDefaultPCToHHConversion) getDefaultPCToHHConversion = nullptr;
-    decltype(&QVDP_GetDesktopCategories) getDesktopCategories = nullptr;
-    decltype(&QVDP_GetPalmCategories) getPalmCategories = nullptr;
-    decltype(&QVDP_ModifyPalmFileName) modifyPalmFileName = nullptr;
-    decltype(&QVDP_LoadSettings) loadSettings = nullptr;
-    decltype(&QVDP_SaveSettings) saveSettings = nullptr;
-    decltype(&QVDP_LoadFTPAccounts) loadFTPAccounts = nullptr;
-    decltype(&QVDP_FreeFTPAccounts) freeFTPAccounts = nullptr;
-    decltype(&QVDP_FreeFTP1Accounts) freeFTP1Accounts = nullptr;
-};
 
 struct DesktopCategory {
     int32_t id = 0;
@@ -65,7 +39,8 @@ public:
     // Loads, binds, initialises and names the plug-in; nullptr with error
     // set ("Cannot load %s", "The plugin %s is not compatible ...", "Cannot
     // initialize the plugin", "Internal error : %d") when refused, the
-    // library then released again.
+    // library then released again. A library that cannot be loaded or bound
+    // has the reason after the message: the loader's text, the missing export.
     static std::unique_ptr<TQVPlugin> load(const std::string &path, std::string &error);
     ~TQVPlugin();
     TQVPlugin(const TQVPlugin &) = delete;
@@ -74,7 +49,7 @@ public:
     int32_t index = 0;   // position in the list = index of its file database
     const std::string &path() const { return path_; }
     const std::string &name() const { return name_; }
-    const PluginEntries &entries() const { return fn_; }
+    const qvplugin::PluginExports &entries() const { return fn_; }
 
     int32_t pluginId() const;
     // The format row the plug-in recognises for the file; nullptr when none.
@@ -112,8 +87,8 @@ private:
 
     std::string path_;
     std::string name_;
-    DynamicLibrary library_;
-    PluginEntries fn_;
+    platform::DynamicLibrary library_;
+    qvplugin::PluginExports fn_;
 };
 
 // The user's Palm category slots (256), the built-in table when the plug-in

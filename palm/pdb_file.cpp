@@ -64,19 +64,20 @@ static PdbParseResult parse(std::span<const uint8_t> bytes, const std::string &f
     if (nameEnd == h + kPdbNameWidth) return failure(fileName, "the database name is not terminated");
     if (nameEnd == h) return failure(fileName, "the database name is empty");
     db.name.assign(reinterpret_cast<const char *>(h), size_t(nameEnd - h));
-    db.attributes = qv::loadBE16(h + 32);
-    db.version = qv::loadBE16(h + 34);
-    db.creationDate = qv::loadBE32(h + 36);
-    db.modificationDate = qv::loadBE32(h + 40);
-    db.lastBackupDate = qv::loadBE32(h + 44);
-    db.modificationNumber = qv::loadBE32(h + 48);
-    const uint32_t appInfoOffset = qv::loadBE32(h + 52);
-    const uint32_t sortInfoOffset = qv::loadBE32(h + 56);
-    db.type = qv::loadBE32(h + 60);
-    db.creator = qv::loadBE32(h + 64);
-    db.uniqueIdSeed = qv::loadBE32(h + 68);
-    if (qv::loadBE32(h + 72) != 0) return failure(fileName, "chained record lists are not supported");
-    const size_t count = qv::loadBE16(h + 76);
+    db.attributes = qv::loadBE16(h + qv::pdb::kAttributesAt);
+    db.version = qv::loadBE16(h + qv::pdb::kVersionAt);
+    db.creationDate = qv::loadBE32(h + qv::pdb::kCreationDateAt);
+    db.modificationDate = qv::loadBE32(h + qv::pdb::kModificationDateAt);
+    db.lastBackupDate = qv::loadBE32(h + qv::pdb::kLastBackupDateAt);
+    db.modificationNumber = qv::loadBE32(h + qv::pdb::kModificationNumberAt);
+    const uint32_t appInfoOffset = qv::loadBE32(h + qv::pdb::kAppInfoAt);
+    const uint32_t sortInfoOffset = qv::loadBE32(h + qv::pdb::kSortInfoAt);
+    db.type = qv::loadBE32(h + qv::pdb::kTypeAt);
+    db.creator = qv::loadBE32(h + qv::pdb::kCreatorAt);
+    db.uniqueIdSeed = qv::loadBE32(h + qv::pdb::kUniqueIdSeedAt);
+    if (qv::loadBE32(h + qv::pdb::kNextRecordListAt) != 0)
+        return failure(fileName, "chained record lists are not supported");
+    const size_t count = qv::loadBE16(h + qv::pdb::kRecordCountAt);
     const bool resource = db.isResourceDatabase();
     const size_t entrySize = resource ? kResourceEntrySize : kRecordEntrySize;
     const size_t listEnd = kPdbHeaderSize + count * entrySize;
@@ -149,16 +150,16 @@ std::vector<uint8_t> serializePdb(const PalmDatabase &db) {
     std::vector<uint8_t> out(kPdbHeaderSize + count * entrySize + kListGap, 0);
     uint8_t *h = out.data();
     std::copy_n(db.name.data(), std::min(db.name.size(), kMaxDatabaseNameLength), h);
-    qv::storeBE16(h + 32, db.attributes);
-    qv::storeBE16(h + 34, db.version);
-    qv::storeBE32(h + 36, db.creationDate);
-    qv::storeBE32(h + 40, db.modificationDate);
-    qv::storeBE32(h + 44, db.lastBackupDate);
-    qv::storeBE32(h + 48, db.modificationNumber);
-    qv::storeBE32(h + 60, db.type);
-    qv::storeBE32(h + 64, db.creator);
-    qv::storeBE32(h + 68, db.uniqueIdSeed);
-    qv::storeBE16(h + 76, uint16_t(count));
+    qv::storeBE16(h + qv::pdb::kAttributesAt, db.attributes);
+    qv::storeBE16(h + qv::pdb::kVersionAt, db.version);
+    qv::storeBE32(h + qv::pdb::kCreationDateAt, db.creationDate);
+    qv::storeBE32(h + qv::pdb::kModificationDateAt, db.modificationDate);
+    qv::storeBE32(h + qv::pdb::kLastBackupDateAt, db.lastBackupDate);
+    qv::storeBE32(h + qv::pdb::kModificationNumberAt, db.modificationNumber);
+    qv::storeBE32(h + qv::pdb::kTypeAt, db.type);
+    qv::storeBE32(h + qv::pdb::kCreatorAt, db.creator);
+    qv::storeBE32(h + qv::pdb::kUniqueIdSeedAt, db.uniqueIdSeed);
+    qv::storeBE16(h + qv::pdb::kRecordCountAt, uint16_t(count));
     auto append = [&out](const std::vector<uint8_t> &data) {
         const uint32_t offset = uint32_t(out.size());
         out.insert(out.end(), data.begin(), data.end());
@@ -167,11 +168,11 @@ std::vector<uint8_t> serializePdb(const PalmDatabase &db) {
     // append() may move the bytes: the offset is taken before the header is addressed.
     if (db.appInfo) {
         const uint32_t offset = append(*db.appInfo);
-        qv::storeBE32(out.data() + 52, offset);
+        qv::storeBE32(out.data() + qv::pdb::kAppInfoAt, offset);
     }
     if (db.sortInfo) {
         const uint32_t offset = append(*db.sortInfo);
-        qv::storeBE32(out.data() + 56, offset);
+        qv::storeBE32(out.data() + qv::pdb::kSortInfoAt, offset);
     }
     for (size_t i = 0; i < count; ++i) {
         const uint32_t offset = append(resource ? db.resources[i].data : db.records[i].data);

@@ -6,6 +6,8 @@
 // read outside the bytes.
 #pragma once
 
+#include "pdb_layout.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,8 +18,8 @@
 
 namespace palm {
 
-constexpr size_t kPdbHeaderSize = 78;
-constexpr size_t kPdbNameWidth = 32;
+constexpr size_t kPdbHeaderSize = qv::pdb::kHeaderSize;
+constexpr size_t kPdbNameWidth = qv::pdb::kNameWidth;
 constexpr size_t kMaxDatabaseNameLength = 31;
 
 // Database header attributes.

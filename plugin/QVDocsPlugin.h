@@ -107,84 +107,100 @@ typedef void *QVDP_Window;
 
 /* ---- Exports ------------------------------------------------------------ */
 
-/* Life cycle. */
-QV_EXPORT int32_t QVDP_Init(void);
-QV_EXPORT void QVDP_Destroy(void);
+/* Which host binds an export (the last column of QVDP_PLUGIN_EXPORTS). A
+ * host refuses a plug-in that lacks an export it binds. */
+#define QVDP_HOST_NONE 0      /* called by tools and other callers only */
+#define QVDP_HOST_CONDUIT 1   /* the HotSync conduit */
+#define QVDP_HOST_DESKTOP 2   /* the desktop program */
+#define QVDP_HOST_BOTH 3
+#define QVDP_HOST_INSTALLER 4 /* an installer registering the plug-in */
 
-/* Identity, folders and file names. */
-QV_EXPORT int32_t QVDP_GetPluginName(char *buffer, uint32_t *size);
-QV_EXPORT int32_t QVDP_GetPluginBigName(char *buffer, uint32_t *size);
-QV_EXPORT int32_t QVDP_GetPluginID(int32_t *id);
-QV_EXPORT int32_t QVDP_GetPluginCreatorID(uint32_t *creator);
-QV_EXPORT int32_t QVDP_GetPluginVersion(int32_t *major, int32_t *minor);
-QV_EXPORT int32_t QVDP_GetPluginFolder(char *buffer, uint32_t *size);
-QV_EXPORT int32_t QVDP_GetPluginDatabaseName(char *buffer, uint32_t *size);
-QV_EXPORT int32_t QVDP_GetPluginDefaultCardFolder(char *buffer, uint32_t *size);
-QV_EXPORT int32_t QVDP_GetPluginCanChangeCardFolder(void);
-QV_EXPORT int32_t QVDP_GetPluginCardPathsFileName(char *buffer, uint32_t *size);
-QV_EXPORT int32_t QVDP_GetPalmCategoriesFileName(char *buffer, uint32_t *size);
-QV_EXPORT uint32_t QVDP_GetPluginDBHHType(void);
+/* Every export once: X(return type, name, parameters, hosts). The
+ * declarations below, the hosts' bindings (plugin_exports.h) and the test
+ * stand-in plug-ins are made from this list. */
+#define QVDP_PLUGIN_EXPORTS(X) \
+    /* Life cycle. */                                                                                            \
+    X(int32_t, QVDP_Init, (void), QVDP_HOST_DESKTOP)                                                             \
+    X(void, QVDP_Destroy, (void), QVDP_HOST_BOTH)                                                                \
+    /* Identity, folders and file names. */                                                                      \
+    X(int32_t, QVDP_GetPluginName, (char *buffer, uint32_t *size), QVDP_HOST_BOTH)                               \
+    X(int32_t, QVDP_GetPluginBigName, (char *buffer, uint32_t *size), QVDP_HOST_CONDUIT)                         \
+    X(int32_t, QVDP_GetPluginID, (int32_t *id), QVDP_HOST_BOTH)                                                  \
+    X(int32_t, QVDP_GetPluginCreatorID, (uint32_t *creator), QVDP_HOST_BOTH)                                     \
+    X(int32_t, QVDP_GetPluginVersion, (int32_t *major, int32_t *minor), QVDP_HOST_DESKTOP)                       \
+    X(int32_t, QVDP_GetPluginFolder, (char *buffer, uint32_t *size), QVDP_HOST_BOTH)                             \
+    X(int32_t, QVDP_GetPluginDatabaseName, (char *buffer, uint32_t *size), QVDP_HOST_BOTH)                       \
+    X(int32_t, QVDP_GetPluginDefaultCardFolder, (char *buffer, uint32_t *size), QVDP_HOST_BOTH)                  \
+    X(int32_t, QVDP_GetPluginCanChangeCardFolder, (void), QVDP_HOST_NONE)                                        \
+    X(int32_t, QVDP_GetPluginCardPathsFileName, (char *buffer, uint32_t *size), QVDP_HOST_CONDUIT)               \
+    X(int32_t, QVDP_GetPalmCategoriesFileName, (char *buffer, uint32_t *size), QVDP_HOST_NONE)                   \
+    X(uint32_t, QVDP_GetPluginDBHHType, (void), QVDP_HOST_CONDUIT)                                               \
+    /* Formats and conversions. */                                                                               \
+    X(int32_t, QVDP_GetFormat, (int32_t id, const QVDP_Format **out), QVDP_HOST_BOTH)                            \
+    X(int32_t, QVDP_GetFormatName, (int32_t id, char *buffer, uint32_t *size), QVDP_HOST_NONE)                   \
+    X(int32_t, QVDP_RecognizeFile, (const char *path, const QVDP_Format **out), QVDP_HOST_DESKTOP)               \
+    X(const QVDP_Conversion *, QVDP_GetPCToHHConversions, (void), QVDP_HOST_DESKTOP)                             \
+    X(const QVDP_Conversion *, QVDP_GetHHToPCConversions, (void), QVDP_HOST_DESKTOP)                             \
+    X(int32_t, QVDP_GetDefaultPCToHHConversion, (int32_t desktopFormat), QVDP_HOST_DESKTOP)                      \
+    X(int32_t, QVDP_GetDefaultHHToPCConversion, (int32_t handheldFormat), QVDP_HOST_NONE)                        \
+    X(void, QVDP_GetDesktopFormatFromPalmDB, (const char *databaseName, int32_t *desktopFormat,                  \
+      int32_t *handheldFormat), QVDP_HOST_CONDUIT)                                                               \
+    X(void, QVDP_GetDesktopFormatFromCardFile, (int32_t volume, const char *cardPath, int32_t *desktopFormat,    \
+      int32_t *handheldFormat), QVDP_HOST_CONDUIT)                                                               \
+    /* name must hold 32 bytes. */                                                                               \
+    X(uint8_t, QVDP_ModifyPalmFileName, (const char *desktopPath, char *name), QVDP_HOST_BOTH)                   \
+    X(const QVDP_DesktopCategory *, QVDP_GetDesktopCategories, (void), QVDP_HOST_DESKTOP)                        \
+    /* Categories, settings and FTP accounts. buffer holds QVDP_CATEGORIES_SIZE                                  \
+     * bytes: QVDP_CATEGORY_SLOTS slots in host order. */                                                        \
+    X(int32_t, QVDP_GetPalmCategories, (const char *userFolder, void *buffer), QVDP_HOST_DESKTOP)                \
+    X(int32_t, QVDP_SyncPalmCategoriesToPC, (const char *userFolder), QVDP_HOST_CONDUIT)                         \
+    X(int32_t, QVDP_LoadSettings, (const HotSyncConfig *config, QVDP_Settings *out), QVDP_HOST_BOTH)             \
+    X(int32_t, QVDP_SaveSettings, (const HotSyncConfig *config, const QVDP_Settings *in), QVDP_HOST_BOTH)        \
+    X(int32_t, QVDP_SyncConfigureDetailed, (QVDP_Window parent, HotSyncConfig *config), QVDP_HOST_CONDUIT)       \
+    X(int32_t, QVDP_LoadFTPAccounts, (const char *userFolder, QVDP_FtpAccounts *list), QVDP_HOST_DESKTOP)        \
+    X(int32_t, QVDP_FreeFTPAccounts, (QVDP_FtpAccounts *list), QVDP_HOST_DESKTOP)                                \
+    X(int32_t, QVDP_FreeFTP1Accounts, (void *unused), QVDP_HOST_DESKTOP)                                         \
+    X(int32_t, QVDP_SyncFTPAccountsToPC, (const char *userFolder), QVDP_HOST_CONDUIT)                            \
+    /* Templates of the record databases that hold the file lists; none has                                      \
+     * extra header data, so the ...Data functions answer null. */                                               \
+    X(const QVDP_DBHeader *, QVDP_GetDBHeader, (void), QVDP_HOST_CONDUIT)                                        \
+    X(const QVDP_DBHeader *, QVDP_GetPalmDeviceDBHeader, (void), QVDP_HOST_CONDUIT)                              \
+    X(const QVDP_DBHeader *, QVDP_GetPalmCardDBHeader, (void), QVDP_HOST_CONDUIT)                                \
+    X(const void *, QVDP_GetDBHeaderData, (void), QVDP_HOST_CONDUIT)                                             \
+    X(const void *, QVDP_GetPalmDeviceDBHeaderData, (void), QVDP_HOST_CONDUIT)                                   \
+    X(const void *, QVDP_GetPalmCardDBHeaderData, (void), QVDP_HOST_CONDUIT)                                     \
+    /* Conversion and copy operations. Each reports through the caller's cleared                                 \
+     * error record; the return value carries nothing. */                                                        \
+    X(int32_t, QVDP_CopyToPalmDevice, (QVDP_Error *error, const char *desktopFile, const char *databaseName,     \
+      int32_t desktopFormat, int32_t handheldFormat, int32_t bytesToKeepFree), QVDP_HOST_CONDUIT)                \
+    X(int32_t, QVDP_CopyFromPalmDevice, (QVDP_Error *error, const char *desktopFile, const char *databaseName,   \
+      int32_t desktopFormat, int32_t handheldFormat), QVDP_HOST_CONDUIT)                                         \
+    X(int32_t, QVDP_CopyToPalmCard, (QVDP_Error *error, const char *desktopFile, uint32_t cardFile,              \
+      int32_t desktopFormat, int32_t handheldFormat), QVDP_HOST_CONDUIT)                                         \
+    X(int32_t, QVDP_CopyFromPalmCard, (QVDP_Error *error, const char *desktopFile, uint32_t cardFile,            \
+      int32_t desktopFormat, int32_t handheldFormat), QVDP_HOST_CONDUIT)                                         \
+    X(int32_t, QVDP_ConvertFile, (QVDP_Error *error, const char *sourceFile, const char *destinationFile,        \
+      int32_t sourceFormat, int32_t destinationFormat), QVDP_HOST_NONE)                                          \
+    X(int32_t, QVDP_ConvertToPalmDB, (QVDP_Error *error, const char *desktopFile, const char *databaseName,      \
+      int32_t desktopFormat, int32_t handheldFormat, int32_t bytesToKeepFree, uint32_t creator, uint32_t type),  \
+      QVDP_HOST_NONE)                                                                                            \
+    X(int32_t, QVDP_ConvertFromPalmDB, (QVDP_Error *error, const char *databaseName, const char *desktopFile,    \
+      int32_t handheldFormat, int32_t desktopFormat), QVDP_HOST_NONE)                                            \
+    X(int32_t, QVDP_PrepareDestPCFile, (QVDP_Error *error, const char *desktopFile, const char *temporaryFile,   \
+      int32_t desktopFormat, int32_t handheldFormat), QVDP_HOST_CONDUIT)                                         \
+    /* Self-registration, called by an installer: 1 on success, 0 on failure. */                                 \
+    X(int32_t, DllRegisterServer, (void), QVDP_HOST_INSTALLER)                                                   \
+    X(int32_t, DllUnregisterServer, (void), QVDP_HOST_INSTALLER)
 
-/* Formats and conversions. */
-QV_EXPORT int32_t QVDP_GetFormat(int32_t id, const QVDP_Format **out);
-QV_EXPORT int32_t QVDP_GetFormatName(int32_t id, char *buffer, uint32_t *size);
-QV_EXPORT int32_t QVDP_RecognizeFile(const char *path, const QVDP_Format **out);
-QV_EXPORT const QVDP_Conversion *QVDP_GetPCToHHConversions(void);
-QV_EXPORT const QVDP_Conversion *QVDP_GetHHToPCConversions(void);
-QV_EXPORT int32_t QVDP_GetDefaultPCToHHConversion(int32_t desktopFormat);
-QV_EXPORT int32_t QVDP_GetDefaultHHToPCConversion(int32_t handheldFormat);
-QV_EXPORT void QVDP_GetDesktopFormatFromPalmDB(const char *databaseName, int32_t *desktopFormat,
-                                               int32_t *handheldFormat);
-QV_EXPORT void QVDP_GetDesktopFormatFromCardFile(int32_t volume, const char *cardPath,
-                                                 int32_t *desktopFormat, int32_t *handheldFormat);
-/* name must hold 32 bytes. */
-QV_EXPORT uint8_t QVDP_ModifyPalmFileName(const char *desktopPath, char *name);
-QV_EXPORT const QVDP_DesktopCategory *QVDP_GetDesktopCategories(void);
+#define QVDP_DECLARE_EXPORT(type, name, parameters, hosts) QV_EXPORT type name parameters;
+QVDP_PLUGIN_EXPORTS(QVDP_DECLARE_EXPORT)
+#undef QVDP_DECLARE_EXPORT
 
-/* Categories, settings and FTP accounts. buffer holds QVDP_CATEGORIES_SIZE
- * bytes: QVDP_CATEGORY_SLOTS slots in host order. */
-QV_EXPORT int32_t QVDP_GetPalmCategories(const char *userFolder, void *buffer);
-QV_EXPORT int32_t QVDP_SyncPalmCategoriesToPC(const char *userFolder);
-QV_EXPORT int32_t QVDP_LoadSettings(const HotSyncConfig *config, QVDP_Settings *out);
-QV_EXPORT int32_t QVDP_SaveSettings(const HotSyncConfig *config, const QVDP_Settings *in);
-QV_EXPORT int32_t QVDP_SyncConfigureDetailed(QVDP_Window parent, HotSyncConfig *config);
-QV_EXPORT int32_t QVDP_LoadFTPAccounts(const char *userFolder, QVDP_FtpAccounts *list);
-QV_EXPORT int32_t QVDP_FreeFTPAccounts(QVDP_FtpAccounts *list);
-QV_EXPORT int32_t QVDP_FreeFTP1Accounts(void *unused);
-QV_EXPORT int32_t QVDP_SyncFTPAccountsToPC(const char *userFolder);
-
-/* Templates of the record databases that hold the file lists; none has
- * extra header data, so the ...Data functions answer null. */
-QV_EXPORT const QVDP_DBHeader *QVDP_GetDBHeader(void);
-QV_EXPORT const QVDP_DBHeader *QVDP_GetPalmDeviceDBHeader(void);
-QV_EXPORT const QVDP_DBHeader *QVDP_GetPalmCardDBHeader(void);
-QV_EXPORT const void *QVDP_GetDBHeaderData(void);
-QV_EXPORT const void *QVDP_GetPalmDeviceDBHeaderData(void);
-QV_EXPORT const void *QVDP_GetPalmCardDBHeaderData(void);
-
-/* Conversion and copy operations. Each reports through the caller's cleared
- * error record; the return value carries nothing. */
-QV_EXPORT int32_t QVDP_CopyToPalmDevice(QVDP_Error *error, const char *desktopFile, const char *databaseName,
-                                        int32_t desktopFormat, int32_t handheldFormat, int32_t bytesToKeepFree);
-QV_EXPORT int32_t QVDP_CopyFromPalmDevice(QVDP_Error *error, const char *desktopFile, const char *databaseName,
-                                          int32_t desktopFormat, int32_t handheldFormat);
-QV_EXPORT int32_t QVDP_CopyToPalmCard(QVDP_Error *error, const char *desktopFile, uint32_t cardFile,
-                                      int32_t desktopFormat, int32_t handheldFormat);
-QV_EXPORT int32_t QVDP_CopyFromPalmCard(QVDP_Error *error, const char *desktopFile, uint32_t cardFile,
-                                        int32_t desktopFormat, int32_t handheldFormat);
-QV_EXPORT int32_t QVDP_ConvertFile(QVDP_Error *error, const char *sourceFile, const char *destinationFile,
-                                   int32_t sourceFormat, int32_t destinationFormat);
-QV_EXPORT int32_t QVDP_ConvertToPalmDB(QVDP_Error *error, const char *desktopFile, const char *databaseName,
-                                       int32_t desktopFormat, int32_t handheldFormat, int32_t bytesToKeepFree,
-                                       uint32_t creator, uint32_t type);
-QV_EXPORT int32_t QVDP_ConvertFromPalmDB(QVDP_Error *error, const char *databaseName, const char *desktopFile,
-                                         int32_t handheldFormat, int32_t desktopFormat);
-QV_EXPORT int32_t QVDP_PrepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile,
-                                         int32_t desktopFormat, int32_t handheldFormat);
-
-/* Self-registration, called by an installer: 1 on success, 0 on failure. */
-QV_EXPORT int32_t DllRegisterServer(void);
-QV_EXPORT int32_t DllUnregisterServer(void);
+/* Where the hosts find the plug-in: HKLM QVDP_PLUGINS_KEY holds one subkey
+ * per plug-in, named after its creator in lower-case hexadecimal, whose
+ * QVDP_PLUGIN_LIBRARY_VALUE names the library file. */
+#define QVDP_PLUGINS_KEY "Software\\Tarvoc\\QVPalmConduit\\Plugins"
+#define QVDP_PLUGIN_LIBRARY_VALUE "PluginDLL"
 
 /* ---- Layout checks ------------------------------------------------------ */
 

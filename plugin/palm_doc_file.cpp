@@ -16,17 +16,7 @@ namespace qvplugin {
 
 namespace {
 
-// Offsets of the 78-byte header.
-constexpr size_t kAttributesAt = 32;
-constexpr size_t kVersionAt = 34;
-constexpr size_t kCreationDateAt = 36;
-constexpr size_t kModificationDateAt = 40;
-constexpr size_t kAppInfoAt = 52;
-constexpr size_t kSortInfoAt = 56;
-constexpr size_t kTypeAt = 60;
-constexpr size_t kCreatorAt = 64;
-constexpr size_t kUniqueIdSeedAt = 68;
-constexpr size_t kRecordCountAt = 76;
+using namespace qv::pdb;
 
 constexpr size_t kEntrySize = 8;
 constexpr size_t kListGap = 2;  // two zero bytes after the record list

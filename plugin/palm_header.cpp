@@ -1,6 +1,7 @@
 #include "palm_header.h"
 
 #include "byte_order.h"
+#include "pdb_layout.h"
 #include "plugin_files.h"
 
 #include <fcntl.h>
@@ -19,8 +20,8 @@ bool readPalmDatabaseHeader(const char *path, PalmDatabaseHeader &header) {
     // The name field ends at its terminator; a Palm name has at most 31 characters.
     while (nameLength < kPalmNameSize - 1 && bytes[nameLength] != 0) ++nameLength;
     header.name.assign(reinterpret_cast<const char *>(bytes), nameLength);
-    header.type = qv::loadBE32(bytes + 60);
-    header.creator = qv::loadBE32(bytes + 64);
+    header.type = qv::loadBE32(bytes + qv::pdb::kTypeAt);
+    header.creator = qv::loadBE32(bytes + qv::pdb::kCreatorAt);
     return true;
 }
 

@@ -4,13 +4,15 @@
 // both big-endian.
 #pragma once
 
+#include "pdb_layout.h"
+
 #include <cstdint>
 #include <string>
 
 namespace qvplugin {
 
-inline constexpr size_t kPalmHeaderSize = 78;
-inline constexpr size_t kPalmNameSize = 32;
+inline constexpr size_t kPalmHeaderSize = qv::pdb::kHeaderSize;
+inline constexpr size_t kPalmNameSize = qv::pdb::kNameWidth;
 
 struct PalmDatabaseHeader {
     std::string name;  // at most 31 characters

@@ -3,6 +3,7 @@
 #include "QVDPCommon.h"
 #include "QVDocsPlugin.h"
 #include "categories.h"
+#include "export_guard.h"
 #include "ftp_accounts.h"
 #include "handheld_database.h"
 #include "plugin_files.h"
@@ -81,47 +82,57 @@ decltype(&QVDD_RunActionDialog) dialogEntry(const std::filesystem::path &folder)
 // ---- Categories.
 
 QV_EXPORT int32_t QVDP_GetPalmCategories(const char *userFolder, void *buffer) {
-    if (!userFolder || !buffer) return qv::kBadParameters;
-    return readCategoriesFile(pluginFolderOf(userFolder) / kCategoriesFileName, buffer);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!userFolder || !buffer) return qv::kBadParameters;
+        return readCategoriesFile(pluginFolderOf(userFolder) / kCategoriesFileName, buffer);
+    });
 }
 
 QV_EXPORT int32_t QVDP_SyncPalmCategoriesToPC(const char *userFolder) {
-    if (!userFolder) return qv::kBadParameters;
-    const auto file = pluginFolderOf(userFolder) / kCategoriesFileName;
-    if (!ensureFileExists(file)) return qv::kCannotOpenCategories;
-    int32_t error = 0;
-    auto database = HandheldDatabase::openReadOnly(kHandheldCategoriesDatabase, error);
-    if (!database) return qv::kCannotOpenCategories;
-    return copyCategoriesFromHandheld(file, *database);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!userFolder) return qv::kBadParameters;
+        const auto file = pluginFolderOf(userFolder) / kCategoriesFileName;
+        if (!ensureFileExists(file)) return qv::kCannotOpenCategories;
+        int32_t error = 0;
+        auto database = HandheldDatabase::openReadOnly(kHandheldCategoriesDatabase, error);
+        if (!database) return qv::kCannotOpenCategories;
+        return copyCategoriesFromHandheld(file, *database);
+    });
 }
 
 // ---- FTP accounts.
 
 QV_EXPORT int32_t QVDP_LoadFTPAccounts(const char *userFolder, QVDP_FtpAccounts *list) {
-    if (!list) return qv::kBadParameters;
-    if (!userFolder) {
-        *list = QVDP_FtpAccounts{0, nullptr};
-        return qv::kBadParameters;
-    }
-    return loadFtpAccounts(pluginFolderOf(userFolder) / kFtpAccountsFileName, *list);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!list) return qv::kBadParameters;
+        if (!userFolder) {
+            *list = QVDP_FtpAccounts{0, nullptr};
+            return qv::kBadParameters;
+        }
+        return loadFtpAccounts(pluginFolderOf(userFolder) / kFtpAccountsFileName, *list);
+    });
 }
 
 QV_EXPORT int32_t QVDP_FreeFTPAccounts(QVDP_FtpAccounts *list) {
-    if (list) freeFtpAccounts(*list);
-    return qv::kOk;
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (list) freeFtpAccounts(*list);
+        return qv::kOk;
+    });
 }
 
 QV_EXPORT int32_t QVDP_FreeFTP1Accounts(void * /*unused*/) { return qv::kOk; }
 
 QV_EXPORT int32_t QVDP_SyncFTPAccountsToPC(const char *userFolder) {
-    if (!userFolder) return qv::kBadParameters;
-    const auto file = pluginFolderOf(userFolder) / kFtpAccountsFileName;
-    // The hosts know this failure by the categories' code.
-    if (!ensureFileExists(file)) return qv::kCannotOpenCategories;
-    int32_t error = 0;
-    auto database = HandheldDatabase::openReadOnly(kHandheldFtpDatabase, error);
-    if (!database) return qv::kCannotOpenFtpAccounts;
-    return copyFtpAccountsFromHandheld(file, *database);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!userFolder) return qv::kBadParameters;
+        const auto file = pluginFolderOf(userFolder) / kFtpAccountsFileName;
+        // The hosts know this failure by the categories' code.
+        if (!ensureFileExists(file)) return qv::kCannotOpenCategories;
+        int32_t error = 0;
+        auto database = HandheldDatabase::openReadOnly(kHandheldFtpDatabase, error);
+        if (!database) return qv::kCannotOpenFtpAccounts;
+        return copyFtpAccountsFromHandheld(file, *database);
+    });
 }
 
 // ---- Settings.
@@ -129,18 +140,22 @@ QV_EXPORT int32_t QVDP_SyncFTPAccountsToPC(const char *userFolder) {
 // `out` always ends up filled: with the defaults when the user is unknown or
 // the file unreadable (the answer says which).
 QV_EXPORT int32_t QVDP_LoadSettings(const HotSyncConfig *config, QVDP_Settings *out) {
-    if (!out) return qv::kBadParameters;
-    *out = defaultSettings();
-    std::filesystem::path file;
-    if (!config || !settingsFileOf(*config, file)) return qv::kBadParameters;
-    return loadSettingsFile(file, *out);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!out) return qv::kBadParameters;
+        *out = defaultSettings();
+        std::filesystem::path file;
+        if (!config || !settingsFileOf(*config, file)) return qv::kBadParameters;
+        return loadSettingsFile(file, *out);
+    });
 }
 
 // Answers 0 once the settings are stored; 1 for an unknown user or settings
 // that cannot be stored; 63 when the file cannot be written.
 QV_EXPORT int32_t QVDP_SaveSettings(const HotSyncConfig *config, const QVDP_Settings *in) {
-    if (!config || !in) return qv::kBadParameters;
-    return saveUserSettings(*config, *in, nullptr);
+    return qv::guardExport<int32_t>(qv::kNoMemory, [&]() -> int32_t {
+        if (!config || !in) return qv::kBadParameters;
+        return saveUserSettings(*config, *in, nullptr);
+    });
 }
 
 // The HotSync action dialog: 0 after OK with the settings saved, 1 after
@@ -149,7 +164,7 @@ QV_EXPORT int32_t QVDP_SyncConfigureDetailed(QVDP_Window parent, HotSyncConfig *
     constexpr int32_t kCancelled = 1;
     std::filesystem::path file;
     if (!config || !settingsFileOf(*config, file)) return kCancelled;
-    try {
+    return qv::guardExport<int32_t>(kCancelled, [&]() -> int32_t {
         const std::filesystem::path folder = ownFolder();
         const auto run = dialogEntry(folder);
         if (!run) return kCancelled;
@@ -163,7 +178,5 @@ QV_EXPORT int32_t QVDP_SyncConfigureDetailed(QVDP_Window parent, HotSyncConfig *
         request.helpPage = helpPage.c_str();
         request.save = &saveForDialog;
         return run(&request);
-    } catch (...) {
-        return kCancelled;  // nothing may cross the library boundary
-    }
+    });
 }

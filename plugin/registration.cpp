@@ -3,6 +3,7 @@
 // the plug-in's creator in the Conduit Manager.
 #include "QVDocsPlugin.h"
 #include "conduit_manager.h"
+#include "export_guard.h"
 #include "palm_errors.h"
 #include "plugin_names.h"
 #include "registry.h"
@@ -18,9 +19,7 @@ using namespace qvplugin;
 
 namespace {
 
-constexpr const char *kPluginsKey = "Software\\Tarvoc\\QVPalmConduit\\Plugins";
 constexpr const char *kTitleValue = "Plugin Title";
-constexpr const char *kLibraryValue = "PluginDLL";
 constexpr const char *kCreatorValue = "CreatorID";
 constexpr const char *kPackageValue = "PackageID";
 constexpr uint32_t kPackageId = 4;
@@ -31,7 +30,7 @@ constexpr const char *kConduitLibrary = "libQVPalmConduit.so";
 std::string creatorKey() {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", unsigned(QVDP_PLUGIN_CREATOR));
-    return std::string(kPluginsKey) + "\\" + hex;
+    return std::string(QVDP_PLUGINS_KEY) + "\\" + hex;
 }
 
 // The full path of this library's own file; empty when it cannot be found.
@@ -49,7 +48,7 @@ bool writeRegistryValues() {
     const std::string key = creatorKey();
     return Registry::createKey(Hive::LocalMachine, key) &&
            Registry::writeString(Hive::LocalMachine, key, kTitleValue, kPluginBigName) &&
-           Registry::writeString(Hive::LocalMachine, key, kLibraryValue, library) &&
+           Registry::writeString(Hive::LocalMachine, key, QVDP_PLUGIN_LIBRARY_VALUE, library) &&
            Registry::writeDword(Hive::LocalMachine, key, kCreatorValue, QVDP_PLUGIN_CREATOR) &&
            Registry::writeDword(Hive::LocalMachine, key, kPackageValue, kPackageId);
 }
@@ -80,18 +79,22 @@ bool removeValue(const std::string &key, const char *name) {
 
 }  // namespace
 
-QV_EXPORT int32_t DllRegisterServer(void) { return writeRegistryValues() && registerConduit() ? 1 : 0; }
+QV_EXPORT int32_t DllRegisterServer(void) {
+    return qv::guardExport(0, [] { return writeRegistryValues() && registerConduit() ? 1 : 0; });
+}
 
 // The creator's key itself stays. The Conduit Manager answers how many
 // conduits it removed (0 or 1) or a negative error; an error is a failure.
 QV_EXPORT int32_t DllUnregisterServer(void) {
-    const std::string key = creatorKey();
-    bool removed = true;
-    if (Registry::keyExists(Hive::LocalMachine, key)) {
-        for (const char *name : {kTitleValue, kLibraryValue, kPackageValue, kCreatorValue})
-            removed = removeValue(key, name) && removed;
-    }
-    const int32_t answer = palm::conduits::remove(QVDP_PLUGIN_CREATOR);
-    const bool conduitRemoved = (answer >= 0 && answer <= 1) || answer == palm::kCondErrNotFound;
-    return removed && conduitRemoved ? 1 : 0;
+    return qv::guardExport(0, [] {
+        const std::string key = creatorKey();
+        bool removed = true;
+        if (Registry::keyExists(Hive::LocalMachine, key)) {
+            for (const char *name : {kTitleValue, QVDP_PLUGIN_LIBRARY_VALUE, kPackageValue, kCreatorValue})
+                removed = removeValue(key, name) && removed;
+        }
+        const int32_t answer = palm::conduits::remove(QVDP_PLUGIN_CREATOR);
+        const bool conduitRemoved = (answer >= 0 && answer <= 1) || answer == palm::kCondErrNotFound;
+        return removed && conduitRemoved ? 1 : 0;
+    });
 }

@@ -2,6 +2,7 @@
 // text hand-out and GUID comparison.
 #include "QVDPCommon.h"
 #include "card_paths.h"
+#include "export_guard.h"
 #include "text_out.h"
 
 #include <cstring>
@@ -33,14 +34,16 @@ int32_t splitAtLastSlash(char *out, const char *path, Part part) {
 }  // namespace
 
 QV_EXPORT int32_t QVPGetStringVar(const char *text, char *buffer, uint32_t *size) {
-    if (!size) return 1;
-    std::size_t length = text ? std::strlen(text) : 0;
-    uint32_t available = *size;
-    *size = uint32_t(length + 1);
-    if (!buffer) return 2;
-    if (available < length + 1) return 2;
-    std::memcpy(buffer, text ? text : "", length + 1);
-    return 0;
+    return qv::guardExport<int32_t>(qv::kBadParameters, [&]() -> int32_t {
+        if (!size) return 1;
+        std::size_t length = text ? std::strlen(text) : 0;
+        uint32_t available = *size;
+        *size = uint32_t(length + 1);
+        if (!buffer) return 2;
+        if (available < length + 1) return 2;
+        std::memcpy(buffer, text ? text : "", length + 1);
+        return 0;
+    });
 }
 
 QV_EXPORT int32_t GUIDsEqual(const void *a, const void *b) {
@@ -48,27 +51,43 @@ QV_EXPORT int32_t GUIDsEqual(const void *a, const void *b) {
     return std::memcmp(a, b, 16) == 0 ? 1 : 0;
 }
 
-QV_EXPORT int32_t QVPCGetOnlyFileName(char *out, const char *path) { return splitAtLastSlash(out, path, Part::Name); }
+QV_EXPORT int32_t QVPCGetOnlyFileName(char *out, const char *path) {
+    return qv::guardExport<int32_t>(0, [&]() -> int32_t {
+        return splitAtLastSlash(out, path, Part::Name);
+    });
+}
 
-QV_EXPORT int32_t QVPALMGetOnlyFileName(char *out, const char *path) { return splitAtLastSlash(out, path, Part::Name); }
+QV_EXPORT int32_t QVPALMGetOnlyFileName(char *out, const char *path) {
+    return qv::guardExport<int32_t>(0, [&]() -> int32_t {
+        return splitAtLastSlash(out, path, Part::Name);
+    });
+}
 
-QV_EXPORT int32_t QVPCGetOnlyFilePath(char *out, const char *path) { return splitAtLastSlash(out, path, Part::Folder); }
+QV_EXPORT int32_t QVPCGetOnlyFilePath(char *out, const char *path) {
+    return qv::guardExport<int32_t>(0, [&]() -> int32_t {
+        return splitAtLastSlash(out, path, Part::Folder);
+    });
+}
 
 QV_EXPORT int32_t QVPALMGetOnlyFilePath(char *out, const char *path) {
-    std::string_view text;
-    if (!readText(path, kMaxPathLength, text)) {
-        copyOut(out, kPathBuffer, {});
-        return 0;
-    }
-    if (text.empty() || text.front() != '/') return copyOut(out, kPathBuffer, "/") ? 1 : 0;
-    return splitAtLastSlash(out, path, Part::Folder);
+    return qv::guardExport<int32_t>(0, [&]() -> int32_t {
+        std::string_view text;
+        if (!readText(path, kMaxPathLength, text)) {
+            copyOut(out, kPathBuffer, {});
+            return 0;
+        }
+        if (text.empty() || text.front() != '/') return copyOut(out, kPathBuffer, "/") ? 1 : 0;
+        return splitAtLastSlash(out, path, Part::Folder);
+    });
 }
 
 QV_EXPORT int32_t QVMakePalmCardPath(char *out, const char *folder, const char *name) {
-    std::string_view folderText, nameText;
-    if (!readText(folder, kMaxPathLength, folderText) || !readText(name, kMaxPathLength, nameText)) {
-        copyOut(out, kPathBuffer, {});
-        return 0;
-    }
-    return copyOut(out, kPathBuffer, joinCardPath(folderText, nameText)) ? 1 : 0;
+    return qv::guardExport<int32_t>(0, [&]() -> int32_t {
+        std::string_view folderText, nameText;
+        if (!readText(folder, kMaxPathLength, folderText) || !readText(name, kMaxPathLength, nameText)) {
+            copyOut(out, kPathBuffer, {});
+            return 0;
+        }
+        return copyOut(out, kPathBuffer, joinCardPath(folderText, nameText)) ? 1 : 0;
+    });
 }

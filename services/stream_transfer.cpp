@@ -6,6 +6,7 @@
 #include "desktop_files_open.h"
 #include "desktop_io.h"
 #include "error_record.h"
+#include "export_guard.h"
 #include "status_codes.h"
 #include "sync_manager.h"
 #include "text_out.h"
@@ -116,47 +117,55 @@ bool readDatabaseName(QVDP_Error *error, const char *name, std::string &result) 
 
 QV_EXPORT int32_t StreamCopyToPalmDevice(QVDP_Error *error, int desktopFile, const char *name, uint32_t creator,
                                          uint32_t type) {
-    std::string n;
-    if (!readDatabaseName(error, name, n)) return 0;
-    palm::sync::DbHandle handle = 0;
-    if (int32_t answer = createStreamDatabase(n, creator, type, handle)) {
-        qv::setSyncError(error, qv::kPalmDbIoError, answer);
-        return 0;
-    }
-    bool written = writeBlocks(error, desktopFile, handle);
-    int32_t closed = palm::sync::closeDatabase(handle);
-    if (closed != 0) {
-        if (written) qv::setSyncError(error, qv::kPalmDbWriteError, closed);
-        written = false;
-        // A close that failed may have kept the database open, which would
-        // keep it from being deleted; a second close lets it go.
-        palm::sync::closeDatabase(handle);
-    }
-    // No partial database stays behind.
-    if (!written) palm::sync::deleteDatabase(n, 0);
-    return written ? 1 : 0;
+    return qv::guardReport(error, 0, [&]() -> int32_t {
+        std::string n;
+        if (!readDatabaseName(error, name, n)) return 0;
+        palm::sync::DbHandle handle = 0;
+        if (int32_t answer = createStreamDatabase(n, creator, type, handle)) {
+            qv::setSyncError(error, qv::kPalmDbIoError, answer);
+            return 0;
+        }
+        bool written = writeBlocks(error, desktopFile, handle);
+        int32_t closed = palm::sync::closeDatabase(handle);
+        if (closed != 0) {
+            if (written) qv::setSyncError(error, qv::kPalmDbWriteError, closed);
+            written = false;
+            // A close that failed may have kept the database open, which would
+            // keep it from being deleted; a second close lets it go.
+            palm::sync::closeDatabase(handle);
+        }
+        // No partial database stays behind.
+        if (!written) palm::sync::deleteDatabase(n, 0);
+        return written ? 1 : 0;
+    });
 }
 
 QV_EXPORT int32_t StreamCopyFromPalmDevice(QVDP_Error *error, int desktopFile, const char *name) {
-    std::string n;
-    if (!readDatabaseName(error, name, n)) return 0;
-    palm::sync::DbHandle handle = 0;
-    if (int32_t answer = palm::sync::openDatabase(n, 0, palm::sync::kModeRead, handle)) {
-        qv::setSyncError(error, qv::kPalmDbIoError, answer);
-        return 0;
-    }
-    bool copied = readBlocks(error, desktopFile, handle);
-    palm::sync::closeDatabase(handle);
-    return copied ? 1 : 0;
+    return qv::guardReport(error, 0, [&]() -> int32_t {
+        std::string n;
+        if (!readDatabaseName(error, name, n)) return 0;
+        palm::sync::DbHandle handle = 0;
+        if (int32_t answer = palm::sync::openDatabase(n, 0, palm::sync::kModeRead, handle)) {
+            qv::setSyncError(error, qv::kPalmDbIoError, answer);
+            return 0;
+        }
+        bool copied = readBlocks(error, desktopFile, handle);
+        palm::sync::closeDatabase(handle);
+        return copied ? 1 : 0;
+    });
 }
 
 QV_EXPORT int32_t StreamCopyFileToPalmDevice(QVDP_Error *error, const char *desktopPath, const char *name,
                                              uint32_t creator, uint32_t type) {
-    DesktopFile file(error, desktopPath, DesktopFile::ReadShared);
-    return file.ok() ? StreamCopyToPalmDevice(error, file.fd(), name, creator, type) : 0;
+    return qv::guardReport(error, 0, [&]() -> int32_t {
+        DesktopFile file(error, desktopPath, DesktopFile::ReadShared);
+        return file.ok() ? StreamCopyToPalmDevice(error, file.fd(), name, creator, type) : 0;
+    });
 }
 
 QV_EXPORT int32_t StreamCopyFileFromPalmDevice(QVDP_Error *error, const char *desktopPath, const char *name) {
-    DesktopFile file(error, desktopPath, DesktopFile::CreateOrTruncate);
-    return file.ok() ? StreamCopyFromPalmDevice(error, file.fd(), name) : 0;
+    return qv::guardReport(error, 0, [&]() -> int32_t {
+        DesktopFile file(error, desktopPath, DesktopFile::CreateOrTruncate);
+        return file.ok() ? StreamCopyFromPalmDevice(error, file.fd(), name) : 0;
+    });
 }

@@ -5,6 +5,7 @@
 // counters tell the conduit's own time (lists, pairing, handheld calls)
 // from the time spent in conversions and copies.
 #include "QVDPDatabase.h"
+#include "QVDocsPlugin.h"
 #include "QVPalmConduit.h"
 #include "byte_order.h"
 #include "connection.h"
@@ -63,8 +64,8 @@ public:
         uint32_t userId = 0;
         if (palm::users::addUser("Bench", userId) != 0 || palm::users::userFolder(userId, userFolder_) != 0)
             fail("cannot add the user");
-        const std::string key = "Software\\Tarvoc\\QVPalmConduit\\Plugins\\51567079";
-        if (!platform::Registry::writeString(platform::Hive::LocalMachine, key, "PluginDLL", TIMING_PLUGIN_PATH))
+        const std::string key = std::string(QVDP_PLUGINS_KEY) + "\\51567079";
+        if (!platform::Registry::writeString(platform::Hive::LocalMachine, key, QVDP_PLUGIN_LIBRARY_VALUE, TIMING_PLUGIN_PATH))
             fail("cannot register the plug-in");
         fs::create_directories(pluginFolder());
         std::ofstream(pluginFolder() / "usersettings.ini")

@@ -5,6 +5,7 @@
 #include "action_dialog.h"
 #include "action_dialog_api.h"
 #include "display.h"
+#include "export_guard.h"
 
 #include <QApplication>
 
@@ -43,14 +44,12 @@ int32_t runWithOwnApplication(const QVDD_ActionDialogRequest &request) {
 
 QV_EXPORT int32_t QVDD_RunActionDialog(const QVDD_ActionDialogRequest *request) {
     if (!request || !request->config || !request->save) return kCancelled;
-    try {
+    return qv::guardExport<int32_t>(kCancelled, [&]() -> int32_t {
         if (!QCoreApplication::instance()) return runWithOwnApplication(*request);
         if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
             std::fputs("cannot show the HotSync action dialog: the host runs no window toolkit\n", stderr);
             return kCancelled;
         }
         return runDialog(*request, static_cast<QWidget *>(request->parent));
-    } catch (...) {
-        return kCancelled;  // nothing may cross the library boundary
-    }
+    });
 }

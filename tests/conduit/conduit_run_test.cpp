@@ -119,7 +119,10 @@ TEST_F(ConduitTest, ACreatorWithoutRegistryEntryRunsTheHandshakeButTouchesNothin
     EXPECT_EQ(sync(), -1) << lastRun_.output;
     EXPECT_TRUE(trace().empty());
     EXPECT_TRUE(waitForDesktopLine("message 1038 0 " + std::to_string(userId_)));
-    EXPECT_EQ(conduitEntries(), (Entries{{22, "Cannot load conduit plugin"}, {20, "Tarvoc Papyrine."}}));
+    EXPECT_EQ(conduitEntries(),
+              (Entries{{22, "Cannot load conduit plugin"},
+                       {22, "no usable \"PluginDLL\" value under Software\\Tarvoc\\QVPalmConduit\\Plugins\\51567a7a"},
+                       {20, "Tarvoc Papyrine."}}));
 }
 
 // ---- runs that end without a plug-in ---------------------------------------
@@ -129,6 +132,7 @@ struct NoPluginCase {
     const char *library;           // registered as the plug-in
     const char *blocker;           // a file where the conduit wants a folder, or null
     std::vector<std::string> calls;
+    std::string reason;            // logged after "Cannot load conduit plugin"
 };
 
 // What a run that could do nothing logs: the folder it could not use, or
@@ -148,11 +152,14 @@ const std::vector<std::string> kFolderCalls = {"loaded", "QVDP_GetPluginCardPath
 INSTANTIATE_TEST_SUITE_P(
     Conduit, NoPluginTest,
     ::testing::Values(
-        NoPluginCase{"LacksPrepareDestPCFile", FAKE_PLUGIN_WITHOUT_PREPARE_PATH, nullptr, {"loaded", "unloaded"}},
-        NoPluginCase{"LibraryMissing", "/nowhere/libFake.so", nullptr, {}},
-        NoPluginCase{"PluginFolderBlocked", FAKE_PLUGIN_PATH, "FakePlugin", kFolderCalls},
-        NoPluginCase{"TempFolderBlocked", FAKE_PLUGIN_PATH, "FakePlugin/TEMP", kFolderCalls},
-        NoPluginCase{"BackupFolderBlocked", FAKE_PLUGIN_PATH, "FakePlugin/BACKUP", kFolderCalls}),
+        NoPluginCase{"LacksPrepareDestPCFile", FAKE_PLUGIN_WITHOUT_PREPARE_PATH, nullptr, {"loaded", "unloaded"},
+                     FAKE_PLUGIN_WITHOUT_PREPARE_PATH " has no QVDP_PrepareDestPCFile"},
+        // The loader's own text.
+        NoPluginCase{"LibraryMissing", "/nowhere/libFake.so", nullptr, {},
+                     "/nowhere/libFake.so: cannot open shared object file: No such file or directory"},
+        NoPluginCase{"PluginFolderBlocked", FAKE_PLUGIN_PATH, "FakePlugin", kFolderCalls, ""},
+        NoPluginCase{"TempFolderBlocked", FAKE_PLUGIN_PATH, "FakePlugin/TEMP", kFolderCalls, ""},
+        NoPluginCase{"BackupFolderBlocked", FAKE_PLUGIN_PATH, "FakePlugin/BACKUP", kFolderCalls, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_P(NoPluginTest, TheRunSkipsItsStepsAndEndsNormally) {
@@ -165,7 +172,10 @@ TEST_P(NoPluginTest, TheRunSkipsItsStepsAndEndsNormally) {
     }
     EXPECT_EQ(sync(), -1) << lastRun_.output;
     EXPECT_EQ(calls(trace()), c.calls);
-    EXPECT_EQ(conduitEntries(), (Entries{{22, noPluginLine(c, userFolder_)}, {20, "Tarvoc Papyrine."}}));
+    Entries expected{{22, noPluginLine(c, userFolder_)}};
+    if (!c.reason.empty()) expected.push_back({22, c.reason});
+    expected.push_back({20, "Tarvoc Papyrine."});
+    EXPECT_EQ(conduitEntries(), expected);
     EXPECT_NE(lastRun_.status, 0) << "hotsync tells of the error";
     EXPECT_FALSE(anyEventLeft());
 }
@@ -201,7 +211,9 @@ TEST_P(ThrowingPluginTest, TheRunLogsAnUnknownErrorAndStillEndsTheHandshake) {
     startDesktop("allow");
     EXPECT_EQ(sync(), -1) << lastRun_.output;
     EXPECT_EQ(calls(trace()), expected);
-    EXPECT_EQ(conduitEntries(), (Entries{{22, "Unknown error in conduit"}, {20, "Tarvoc Papyrine."}}));
+    // The exception's text follows the fixed message.
+    EXPECT_EQ(conduitEntries(),
+              (Entries{{22, "Unknown error in conduit"}, {22, GetParam().thrower}, {20, "Tarvoc Papyrine."}}));
     EXPECT_TRUE(waitForDesktopLine("message 1038 0 " + std::to_string(userId_) + " finished=1"));
 }
 

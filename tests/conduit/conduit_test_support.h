@@ -81,7 +81,7 @@ protected:
     void registerConduit(uint32_t creator, const std::string &pluginLibrary) {
         if (!pluginLibrary.empty()) {
             ASSERT_TRUE(platform::Registry::writeString(platform::Hive::LocalMachine, conduit::pluginKeyOf(creator),
-                                                        "PluginDLL", pluginLibrary));
+                                                        QVDP_PLUGIN_LIBRARY_VALUE, pluginLibrary));
         }
         ASSERT_EQ(palm::conduits::install(creator, palm::conduits::kTypeApplication), 0);
         ASSERT_EQ(palm::conduits::setLibrary(creator, CONDUIT_LIBRARY_PATH), 0);

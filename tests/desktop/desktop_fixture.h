@@ -44,7 +44,7 @@ protected:
     // Registers another plug-in library under a key of its own.
     void registerLibrary(const std::string &key, const std::string &library) {
         platform::Registry::writeString(platform::Hive::LocalMachine,
-                                        std::string(desktop::kPluginsKey) + "\\" + key, "PluginDLL", library);
+                                        std::string(QVDP_PLUGINS_KEY) + "\\" + key, QVDP_PLUGIN_LIBRARY_VALUE, library);
     }
 
     uint32_t addUser(const std::string &name) {

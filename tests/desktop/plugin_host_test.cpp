@@ -75,7 +75,7 @@ TEST_F(PluginHostTest, RefusedPluginsAreLoggedAndSkipped) {
     registerLibrary("00000001", incomplete);
     registerLibrary("00000002", (home_ / "missing.so").string());
     registerLibrary("00000003", STUB_PLUGIN_PATH);
-    platform::Registry::createKey(platform::Hive::LocalMachine, std::string(kPluginsKey) + "\\00000004");
+    platform::Registry::createKey(platform::Hive::LocalMachine, std::string(QVDP_PLUGINS_KEY) + "\\00000004");
     setenv("STUB_PLUGIN_INIT", "5", 1);
 
     TQvLogFile log;
@@ -87,8 +87,11 @@ TEST_F(PluginHostTest, RefusedPluginsAreLoggedAndSkipped) {
     ASSERT_EQ(log.entries().size(), 4u);
     EXPECT_EQ(log.entries()[0].source, "PluginList");
     EXPECT_EQ(log.entries()[0].message, " Plugin error : The plugin " + incomplete +
-                                            " is not compatible with this version. Please reinstall the software.");
-    EXPECT_EQ(log.entries()[1].message, " Plugin error : Cannot load " + (home_ / "missing.so").string());
+                                            " is not compatible with this version. Please reinstall the software. (QVDP_FreeFTP1Accounts is missing)");
+    // The loader's reason follows the fixed message.
+    const std::string missing = (home_ / "missing.so").string();
+    EXPECT_EQ(log.entries()[1].message, " Plugin error : Cannot load " + missing + ": " + missing +
+                                            ": cannot open shared object file: No such file or directory");
     EXPECT_EQ(log.entries()[2].message, " Plugin error : Cannot initialize the plugin");
     EXPECT_EQ(plugins.loadErrors().size(), 4u);
 }

@@ -17,24 +17,11 @@ TEST(PluginContract, LibraryLoadsAndStartsUp) {
     destroy();
 }
 
-// Every export both hosts resolve, and the conversion and copy operations.
-TEST(PluginContract, EveryHostEntryIsExported) {
-    const char *names[] = {
-        "QVDP_Init", "QVDP_Destroy", "QVDP_GetPluginName", "QVDP_GetPluginBigName", "QVDP_GetPluginID",
-        "QVDP_GetPluginCreatorID", "QVDP_GetPluginVersion", "QVDP_GetPluginFolder", "QVDP_GetPluginDatabaseName",
-        "QVDP_GetPluginDefaultCardFolder", "QVDP_GetPluginCanChangeCardFolder", "QVDP_GetPluginCardPathsFileName",
-        "QVDP_GetPalmCategoriesFileName", "QVDP_GetPluginDBHHType", "QVDP_GetFormat", "QVDP_GetFormatName",
-        "QVDP_RecognizeFile", "QVDP_GetPCToHHConversions", "QVDP_GetHHToPCConversions",
-        "QVDP_GetDefaultPCToHHConversion", "QVDP_GetDefaultHHToPCConversion", "QVDP_GetDesktopFormatFromPalmDB",
-        "QVDP_GetDesktopFormatFromCardFile", "QVDP_ModifyPalmFileName", "QVDP_GetDesktopCategories",
-        "QVDP_GetPalmCategories", "QVDP_SyncPalmCategoriesToPC", "QVDP_LoadSettings", "QVDP_SaveSettings",
-        "QVDP_SyncConfigureDetailed", "QVDP_LoadFTPAccounts", "QVDP_FreeFTPAccounts", "QVDP_FreeFTP1Accounts",
-        "QVDP_SyncFTPAccountsToPC", "QVDP_GetDBHeader", "QVDP_GetPalmDeviceDBHeader", "QVDP_GetPalmCardDBHeader",
-        "QVDP_GetDBHeaderData", "QVDP_GetPalmDeviceDBHeaderData", "QVDP_GetPalmCardDBHeaderData",
-        "QVDP_CopyToPalmDevice", "QVDP_CopyFromPalmDevice", "QVDP_CopyToPalmCard", "QVDP_CopyFromPalmCard",
-        "QVDP_ConvertFile", "QVDP_ConvertToPalmDB", "QVDP_ConvertFromPalmDB", "QVDP_PrepareDestPCFile",
-        "DllRegisterServer", "DllUnregisterServer"};
-    for (const char *name : names) EXPECT_NE(Plugin::symbol(name), nullptr) << name;
+// Every export of the contract's list.
+TEST(PluginContract, EveryExportOfTheListIsThere) {
+#define QV_EXPECT_EXPORTED(type, name, parameters, hosts) EXPECT_NE(Plugin::symbol(#name), nullptr) << #name;
+    QVDP_PLUGIN_EXPORTS(QV_EXPECT_EXPORTED)
+#undef QV_EXPECT_EXPORTED
 }
 
 // Nothing but the contract leaves the library: no helper of the static
@@ -57,9 +44,10 @@ TEST(PluginContract, ExportsOnlyTheContract) {
     }
     pclose(pipe);
     if (exported.empty()) GTEST_SKIP() << "nm is not available";
-    for (const std::string &name : exported)
-        EXPECT_TRUE(name.rfind("QVDP_", 0) == 0 || name == "DllRegisterServer" || name == "DllUnregisterServer")
-            << name;
+#define QV_LIST_NAME(type, name, parameters, hosts) #name,
+    const std::set<std::string> listed = {QVDP_PLUGIN_EXPORTS(QV_LIST_NAME)};
+#undef QV_LIST_NAME
+    for (const std::string &name : exported) EXPECT_TRUE(listed.count(name)) << name;
 }
 
 TEST(PluginContract, TextsFollowTheTwoCallConvention) {

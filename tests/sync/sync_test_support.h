@@ -96,7 +96,7 @@ protected:
         ASSERT_EQ(palm::users::idFromName("Ann", userId_), 0);
         ASSERT_EQ(palm::users::userFolder(userId_, userFolder_), 0);
         ASSERT_TRUE(platform::Registry::writeString(platform::Hive::LocalMachine, conduit::pluginKeyOf(kCreator),
-                                                    "PluginDLL", pluginPath()));
+                                                    QVDP_PLUGIN_LIBRARY_VALUE, pluginPath()));
         ASSERT_EQ(palm::conduits::install(kCreator, palm::conduits::kTypeApplication), 0);
         ASSERT_EQ(palm::conduits::setLibrary(kCreator, CONDUIT_LIBRARY_PATH), 0);
     }

@@ -5,6 +5,7 @@
 #include "sync_run.h"
 
 #include "conduit_manager.h"
+#include "dynamic_library.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
 #include "ini_store.h"
@@ -14,7 +15,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -112,20 +112,20 @@ int actionCommand(const std::vector<std::string> &a) {
 }
 
 int registerCommand(const std::string &library, bool unregister) {
-    void *module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "hotsync: %s cannot be loaded: %s\n", library.c_str(), dlerror());
+    platform::DynamicLibrary module;
+    std::string why;
+    if (!module.load(library, why)) {
+        std::fprintf(stderr, "hotsync: %s cannot be loaded: %s\n", library.c_str(), why.c_str());
         return 1;
     }
     const char *entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    auto fn = reinterpret_cast<int32_t (*)()>(dlsym(module, entry));
-    if (!fn) {
+    int32_t (*fn)() = nullptr;
+    if (!module.bind(fn, entry)) {
         std::fprintf(stderr, "hotsync: %s has no %s\n", library.c_str(), entry);
-        dlclose(module);
         return 1;
     }
     const int32_t result = fn();
-    dlclose(module);
+    module.release();
     std::printf("%s answered %d.\n", entry, result);
     return 0;
 }

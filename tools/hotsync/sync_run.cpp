@@ -4,6 +4,7 @@
 #include "conduit_manager.h"
 #include "connection.h"
 #include "display.h"
+#include "dynamic_library.h"
 #include "handheld.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -49,23 +49,24 @@ bool endsWithDll(const std::string &name) {
     return ext == ".dll";
 }
 
-// Loads a library and finds one entry; prints why when it cannot.
-void *loadEntry(const std::string &library, const char *entry, void *&module) {
+// Loads a library and finds one entry; prints why when it cannot, and
+// keeps the reason in `why`.
+void *loadEntry(const std::string &library, const char *entry, platform::DynamicLibrary &module, std::string &why) {
     const auto path = resolveLibrary(library);
     if (!path) {
-        std::fprintf(stderr, "hotsync: the conduit library \"%s\" was not found\n", library.c_str());
+        why = "the conduit library \"" + library + "\" was not found";
+        std::fprintf(stderr, "hotsync: %s\n", why.c_str());
         return nullptr;
     }
-    module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "hotsync: %s cannot be loaded: %s\n", path->c_str(), dlerror());
+    if (!module.load(*path, why)) {
+        std::fprintf(stderr, "hotsync: %s cannot be loaded: %s\n", path->c_str(), why.c_str());
         return nullptr;
     }
-    void *fn = dlsym(module, entry);
+    void *fn = module.entry(entry);
     if (!fn) {
-        std::fprintf(stderr, "hotsync: %s has no %s\n", path->c_str(), entry);
-        dlclose(module);
-        module = nullptr;
+        why = *path + " has no " + entry;
+        std::fprintf(stderr, "hotsync: %s\n", why.c_str());
+        module.release();
     }
     return fn;
 }
@@ -250,11 +251,13 @@ int runSync(const SyncOptions &options) {
         const int32_t action = userAction(userId, c.creator, true);
         const int32_t type = options.typeOverride.value_or(syncTypeOfAction(action));
         const std::string creatorText = palm::fourCCText(c.creator);
-        void *module = nullptr;
-        auto open = reinterpret_cast<OpenConduitFn>(loadEntry(c.library, "OpenConduit", module));
+        platform::DynamicLibrary module;
+        std::string why;
+        auto open = reinterpret_cast<OpenConduitFn>(loadEntry(c.library, "OpenConduit", module, why));
         if (!open) {
             palm::hslog::addEntry("The conduit for " + creatorText + " could not be loaded.",
                                   palm::hslog::kActivityHostMessage);
+            palm::hslog::addEntry(why, palm::hslog::kActivityHostMessage);
             status = 1;
             continue;
         }
@@ -272,7 +275,7 @@ int runSync(const SyncOptions &options) {
             std::fprintf(stderr, "hotsync: the conduit for %s reported an error\n", creatorText.c_str());
             status = 1;
         }
-        dlclose(module);
+        module.release();
     }
 
     std::vector<std::string> report;
@@ -308,8 +311,9 @@ int runConfigure(const std::string &userName, uint32_t creator) {
         std::fprintf(stderr, "hotsync: cannot show the HotSync action dialog: no display\n");
         return 1;
     }
-    void *module = nullptr;
-    auto cfg = reinterpret_cast<CfgConduitFn>(loadEntry(conduit.library, "CfgConduit", module));
+    platform::DynamicLibrary module;
+    std::string why;
+    auto cfg = reinterpret_cast<CfgConduitFn>(loadEntry(conduit.library, "CfgConduit", module, why));
     if (!cfg) return 1;
 
     int32_t permanent = palm::users::kActionSynchronize;
@@ -327,7 +331,7 @@ int runConfigure(const std::string &userName, uint32_t creator) {
     qv::storeLE32(config + 344, uint32_t(syncTypeOfAction(next)));
     uint32_t size = kHotSyncConfigSize;
     const int32_t result = cfg(0, config, &size);
-    dlclose(module);
+    module.release();
     std::printf("CfgConduit answered %d.\n", result);
     if (result != 0) return 1;
 

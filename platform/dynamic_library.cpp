@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <utility>
 
-namespace desktop {
+namespace platform {
 
 DynamicLibrary::~DynamicLibrary() { release(); }
 
@@ -38,4 +38,4 @@ void DynamicLibrary::release() {
 
 void *DynamicLibrary::entry(const char *name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
-}  // namespace desktop
+}  // namespace platform

@@ -1,11 +1,13 @@
 // A shared library loaded at run time (dlopen) and released when the object
-// goes; entries are found by name. The desktop program binds its plug-ins,
-// the record database library and the User Manager this way.
+// goes; entries are found by name. Every host loads what it binds this way:
+// the desktop program its plug-ins, the record database library and the
+// User Manager; the conduit its plug-in; the HotSync host its conduits and
+// the libraries it registers.
 #pragma once
 
 #include <string>
 
-namespace desktop {
+namespace platform {
 
 class DynamicLibrary {
 public:
@@ -37,4 +39,4 @@ private:
     void *handle_ = nullptr;
 };
 
-}  // namespace desktop
+}  // namespace platform
