@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace desk {
@@ -57,14 +58,24 @@ TFormCards::TFormCards(QWidget *parent, desktop::TQVCardList &cards, desktop::TQ
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({"Card Name", "Capacity", "Free Memory", "Last Sync"});
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int widths[] = {112, 80, 80, 80};
-    for (int c = 0; c < 4; ++c) list_->header()->resizeSection(c, widths[c]);
     for (int c = 1; c < 4; ++c) list_->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) { itemRenamed(item); });
     layout->addWidget(list_);
     connect(addClosingButton(layout, "Close"), &QPushButton::clicked, this, &TFormCards::reject);
     fillRows();
-    setFixedSize(371, 317);
+    // The design widths, widened where the font or the date format needs
+    // more; the dialog grows with them.
+    const int widths[] = {112, 80, 80, 80};
+    list_->header()->setStretchLastSection(false);
+    int total = 0;
+    for (int c = 0; c < 4; ++c) {
+        list_->resizeColumnToContents(c);
+        const int needed = std::max(list_->header()->sectionSizeHint(c), list_->header()->sectionSize(c) + 8);
+        list_->header()->resizeSection(c, std::max(widths[c], needed));
+        total += list_->header()->sectionSize(c);
+    }
+    const int frame = 2 * list_->frameWidth() + layout->contentsMargins().left() + layout->contentsMargins().right();
+    setFixedSize(std::max(371, total + frame + 4), 317);
 }
 
 void TFormCards::fillRows() {
