@@ -5,6 +5,7 @@
 #include "palm_users.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace desktop {
@@ -27,12 +28,18 @@ TQVCardList TQVCardList::build(const TQVUserManager &users, uint32_t userId, con
         card.name = slot.displayName;
         list.cards_.push_back(std::move(card));
     }
+    // Only a file that reads to its end counts as read: anything less would
+    // make the entries of every card look stray.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(tablePath, ec)) return list;
     std::ifstream in(tablePath, std::ios::binary);
     if (!in) return list;
-    list.tableRead_ = true;
     std::vector<uint8_t> record(qv::kCardsTableRecordSize);
     for (std::uintmax_t offset = 0; offset < kMaxTableSize; offset += record.size()) {
-        if (!in.read(reinterpret_cast<char *>(record.data()), std::streamsize(record.size()))) break;
+        if (!in.read(reinterpret_cast<char *>(record.data()), std::streamsize(record.size()))) {
+            list.tableRead_ = !in.bad();
+            break;
+        }
         const auto r = qv::decodeCardsTableRecord(record);
         if (!r) continue;
         if (r->cardKind == qv::kCardInternalMemory) {

@@ -48,6 +48,8 @@ public:
     const std::string &settingsProblem() const { return settingsProblem_; }
     TQVFileDatabase &files() { return files_; }
     const std::optional<TQVCardList> &cards() const { return cards_; }
+    // For the card manager, which renames and forgets cards.
+    std::optional<TQVCardList> &cards() { return cards_; }
 
     // "Last User" of the program's registry key, or the Palm desktop's last
     // HotSync user; -1 when neither is known.

@@ -2,7 +2,9 @@
 # Pictures of the desktop window for review, taken on a virtual X display:
 # build/screenshots/main-filled.png (also with every row selected and
 # sorted by name), main-empty.png, main-no-plugin.png (with
-# its message box), one picture per dialog and the plug-in's HotSync
+# its message box), main-cards.png (card tabs of real HotSyncs, one card
+# not found at the last one), one picture per dialog ("Manage Memory
+# Cards" and the "Errors" of a move among them) and the plug-in's HotSync
 # action dialog (action-dialog.png). Each state is a machine
 # folder of its own, made with the hotsync and papyrine tools.
 # Usage: tools/gui-screenshots.sh [BUILD_DIR]
@@ -40,6 +42,27 @@ done
 "$bin/papyrine" add "$docs"/*.txt "$docs"/*.rtf >/dev/null
 rm "$docs/Old Draft.txt"
 shoot "$work/filled" main-filled --dialogs
+
+# Two slots: "Old" and a card without a label at the first HotSync, then
+# "Main" in the first slot instead of "Old" at the second.
+machine "$work/cards"
+"$bin/hotsync" register "$bin/libQVDocsPlugin.so" >/dev/null
+"$bin/palmdevice" create hh --user "Ann Smith" --slots 2 >/dev/null
+"$bin/palmdevice" card-insert hh 1 --label Old --capacity 67108864 >/dev/null
+"$bin/palmdevice" card-insert hh 2 --label "" >/dev/null
+"$bin/hotsync" sync hh >/dev/null
+"$bin/palmdevice" card-rm hh 1 /QVCardInfo.db >/dev/null
+"$bin/palmdevice" card-label hh 1 Main >/dev/null
+"$bin/hotsync" sync hh >/dev/null
+docs=$work/cards/docs
+mkdir -p "$docs"
+for name in "Field Notes.txt" "Reading List.txt" "Recipes.rtf" "Phone Numbers.txt"; do
+    printf 'Text of %s\n' "$name" > "$docs/$name"
+done
+"$bin/papyrine" add --user "Ann Smith" "$docs/Phone Numbers.txt" >/dev/null
+"$bin/papyrine" add --user "Ann Smith" --card Card "$docs/Field Notes.txt" "$docs/Reading List.txt" \
+    "$docs/Recipes.rtf" >/dev/null
+shoot "$work/cards" main-cards --cards
 
 machine "$work/empty"
 "$bin/hotsync" register "$bin/libQVDocsPlugin.so" >/dev/null

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +25,35 @@ bool confirm(QWidget *parent, const QString &text) {
     QMessageBox box(QMessageBox::Question, "Confirmation", text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QWidget *listTitleBar(const QString &name, const QString &caption, QHBoxLayout **row) {
+    auto *bar = new QFrame;
+    bar->setObjectName(name);
+    bar->setStyleSheet("QFrame#" + name + " { background: rgb(132,130,132); } QLabel { color: white; font: bold "
+                       "10pt Arial; } QToolButton { color: white; font: bold 9pt Arial; border: none; "
+                       "padding: 2px 6px; } QToolButton:hover { background: rgb(160,158,160); }");
+    *row = new QHBoxLayout(bar);
+    (*row)->setContentsMargins(6, 2, 2, 2);
+    (*row)->addWidget(new QLabel(caption), 1);
+    return bar;
+}
+
+QToolButton *addTitleBarButton(QHBoxLayout *row, const QString &text, const QString &hint) {
+    auto *button = new QToolButton;
+    button->setObjectName(text + "Button");
+    button->setText(text);
+    button->setToolTip(hint);
+    row->addWidget(button);
+    return button;
+}
+
+void showFailureList(QWidget *parent, const QString &heading, const std::vector<desktop::AddFailure> &failures) {
+    if (failures.empty()) return;
+    TFormAddFilesError errors(parent, heading, failures);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    errors.exec();
+    QApplication::restoreOverrideCursor();
 }
 
 QPushButton *addClosingButton(QBoxLayout *layout, const QString &caption) {

@@ -11,8 +11,10 @@
 #include <vector>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace desk {
 
@@ -20,6 +22,10 @@ namespace desk {
 void showError(QWidget *parent, const QString &text);
 // A button at the right end of a new row at the bottom of the layout.
 QPushButton *addClosingButton(QBoxLayout *layout, const QString &caption);
+// The grey bar over a dialog's list: the caption, then the flat buttons
+// added with addTitleBarButton.
+QWidget *listTitleBar(const QString &name, const QString &caption, QHBoxLayout **row);
+QToolButton *addTitleBarButton(QHBoxLayout *row, const QString &text, const QString &hint);
 // "Confirmation", question icon, Yes/No with No preselected; true on Yes.
 bool confirm(QWidget *parent, const QString &text);
 
@@ -49,6 +55,10 @@ class TFormAddFilesError : public QDialog {
 public:
     TFormAddFilesError(QWidget *parent, const QString &heading, const std::vector<desktop::AddFailure> &failures);
 };
+
+// "Errors" with the heading, under the normal arrow cursor; nothing when
+// there is no failure.
+void showFailureList(QWidget *parent, const QString &heading, const std::vector<desktop::AddFailure> &failures);
 
 class TFormAbout : public QDialog {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "desktop_text.h"
 #include "icons.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -89,7 +90,22 @@ Qt::ItemFlags EntryListModel::flags(const QModelIndex &index) const {
     return QAbstractTableModel::flags(index) | (index.isValid() ? Qt::ItemIsDragEnabled : Qt::NoItemFlags);
 }
 
-QStringList EntryListModel::mimeTypes() const { return {"text/uri-list"}; }
+QString rowDragSource(const QMimeData *mime) {
+    if (!mime || !mime->hasFormat(kEntryRowsMimeType)) return {};
+    const QStringList parts = QString::fromUtf8(mime->data(kEntryRowsMimeType)).split(':');
+    if (parts.size() != 2 || parts[0] != QString::number(QCoreApplication::applicationPid())) return {};
+    return parts[1];
+}
+
+std::vector<std::string> droppedPaths(const QMimeData *mime) {
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls()) return paths;
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+QStringList EntryListModel::mimeTypes() const { return {"text/uri-list", kEntryRowsMimeType}; }
 
 QMimeData *EntryListModel::mimeData(const QModelIndexList &indexes) const {
     QList<QUrl> urls;
@@ -98,6 +114,8 @@ QMimeData *EntryListModel::mimeData(const QModelIndexList &indexes) const {
             urls << QUrl::fromLocalFile(QString::fromStdString(rows_[size_t(i.row())].entry->record.desktopPath));
     auto *mime = new QMimeData;
     mime->setUrls(urls);
+    const QString list = parent() ? parent()->objectName() : QString();
+    mime->setData(kEntryRowsMimeType, (QString::number(QCoreApplication::applicationPid()) + ":" + list).toUtf8());
     return mime;
 }
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace desk {
@@ -22,6 +23,17 @@ enum EntryColumn { kColumnName, kColumnSize, kColumnType, kColumnDate, kColumnCa
                    kColumnCount };
 
 enum SortDirection { kSortDescending = 0, kSortAscending = 1, kSortNone = 2 };
+
+// Rows dragged out of a list carry the desktop files as URLs for other
+// programs, and this type for the window itself: the running program's id
+// and the object name of the list they come from. The rows moved are the
+// list's selected rows.
+constexpr char kEntryRowsMimeType[] = "application/x-papyrine-entry-rows";
+// The object name of the list that rows dragged in this program come from;
+// empty for any other drag.
+QString rowDragSource(const QMimeData *mime);
+// The local files a drag carries.
+std::vector<std::string> droppedPaths(const QMimeData *mime);
 
 // What a row shows; computed by the window from the data layer.
 struct EntryRow {

@@ -107,14 +107,6 @@ QLabel *infoLine(const QString &name) {
     return label;
 }
 
-std::vector<std::string> localPaths(const QMimeData *mime) {
-    std::vector<std::string> paths;
-    if (!mime || !mime->hasUrls()) return paths;
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths.push_back(url.toLocalFile().toStdString());
-    return paths;
-}
-
 }  // namespace
 
 TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector<std::string> pendingFiles,
@@ -186,6 +178,7 @@ void TQVPapyrineMainForm::buildActions() {
     restoreViewAction_ = action("Restore Default View", "Show every panel");
     usersAction_ = action("Edit Palm &Users", "Add, rename and delete Palm users");
     usersAction_->setIcon(usersIcon());
+    manageCardsAction_ = action("Manage &Memory Cards", "Rename or delete memory cards");
     helpAction_ = action("Tarvoc Papyrine Help", "Open the user's guide", QKeySequence(Qt::Key_F1));
     webAction_ = action("Tarvoc &Web Site", "Go to Tarvoc Web Site");
     supportAction_ = action("Technical &Support", "Write to Technical Support");
@@ -217,6 +210,7 @@ void TQVPapyrineMainForm::buildMenus() {
     internetMenu_->setObjectName("InternetStorageMenu");
     QMenu *tools = menuBar()->addMenu("&Tools");
     tools->addAction(usersAction_);
+    tools->addAction(manageCardsAction_);
     QMenu *help = menuBar()->addMenu("&Help");
     help->addAction(helpAction_);
     help->addAction(webAction_);
@@ -227,8 +221,8 @@ void TQVPapyrineMainForm::buildMenus() {
 
     listMenu_ = new QMenu(this);
     listMenu_->setObjectName("ListMenu");
-    QAction *addHere = listMenu_->addAction("Add File(s) to Palm Device...");
-    connect(addHere, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    listAddAction_ = listMenu_->addAction("Add File(s) to Palm Device");
+    listMoveAction_ = listMenu_->addAction("Move File(s) to Card");
     listMenu_->addSeparator();
     QAction *remove = listMenu_->addAction(removeAction_->icon(), "Remove");
     connect(remove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
@@ -239,9 +233,9 @@ void TQVPapyrineMainForm::buildMenus() {
     listMenu_->addSeparator();
     QAction *find = listMenu_->addAction("Find Missing Desktop File");
     connect(find, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
-    connect(listMenu_, &QMenu::aboutToShow, this, [this, addHere, remove, find] {
-        const auto selected = ramList_->selectedPositions();
-        addHere->setEnabled(addAction_->isEnabled());
+    connect(listMenu_, &QMenu::aboutToShow, this, [this, remove, find] {
+        prepareListMenu(activeList_);
+        const auto selected = activeList_->selectedPositions();
         remove->setEnabled(!selected.empty());
         for (QAction *a : listMenu_->actions())
             if (a->text() == "Open File" || a->text() == "Open Containing Folder" || a == find)
@@ -352,6 +346,7 @@ QWidget *TQVPapyrineMainForm::buildMainPanel() {
     ramLayout->setSpacing(0);
     ramList_ = new TQVListView(kRamEmptyText);
     ramList_->setObjectName("QVListViewPalmFiles");
+    activeList_ = ramList_;
     ramList_->setAcceptDrops(true);
     ramList_->viewport()->setAcceptDrops(true);
     ramList_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -363,21 +358,38 @@ QWidget *TQVPapyrineMainForm::buildMainPanel() {
     cardsPanel_ = new QWidget;
     cardsPanel_->setObjectName("PanelMemoryCards");
     cardsPanel_->setMinimumHeight(kCardsPanelMinimum);
+    cardsPanel_->setAutoFillBackground(true);
     auto *cardsLayout = new QVBoxLayout(cardsPanel_);
     cardsLayout->setContentsMargins(0, 0, 0, 0);
     cardsLayout->setSpacing(0);
     QToolButton *close = nullptr;
-    cardsLayout->addWidget(titleBar("Memory Cards", "MemoryCardsTitle", &close));
+    QWidget *cardsBar = titleBar("Memory Cards", "MemoryCardsTitle", &close);
+    cardsTitle_ = cardsBar->findChild<QLabel *>();
+    cardsLayout->addWidget(cardsBar);
     connect(close, &QToolButton::clicked, this, [this] { togglePanel(cardsPanel_, cardsToggle_, false); });
-    cardTabs_ = new QTabBar;
+    // The card view is kept with the window state; its selector stays hidden.
+    cardViewSelector_ = new QComboBox;
+    cardViewSelector_->setObjectName("ComboBoxCardView");
+    for (int v = 0; v < desktop::kCardViewCount; ++v) cardViewSelector_->addItem(desktop::cardViewName(desktop::CardView(v)));
+    cardViewSelector_->setCurrentIndex(int(cardView_));
+    cardViewSelector_->hide();
+    cardTabs_ = new TQVCardTabBar;
     cardTabs_->setObjectName("CardTabs");
     cardTabs_->setFixedHeight(22);
     cardTabs_->setDrawBase(true);
+    cardTabs_->setExpanding(false);
     cardsLayout->addWidget(cardTabs_);
     cardList_ = new TQVListView(kCardEmptyText);
     cardList_->setObjectName("QVListViewCardFiles");
-    cardList_->setEnabled(false);
+    cardList_->setAcceptDrops(true);
+    cardList_->viewport()->setAcceptDrops(true);
+    cardList_->setContextMenuPolicy(Qt::CustomContextMenu);
     cardsLayout->addWidget(cardList_);
+    cardsEmpty_ = new QLabel;
+    cardsEmpty_->setObjectName("CardsEmptyText");
+    cardsEmpty_->setAlignment(Qt::AlignCenter);
+    cardsEmpty_->setWordWrap(true);
+    cardsLayout->addWidget(cardsEmpty_, 1);
     cardInfo_ = infoLine("CardInfo");
     cardsLayout->addWidget(cardInfo_);
     mainSplitter_->addWidget(cardsPanel_);
@@ -500,8 +512,11 @@ void TQVPapyrineMainForm::connectSignals() {
     connect(ramList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showDetails(); });
     connect(ramList_, &TQVListView::activatedRow, this, [this] { openFileCommand(); });
     connect(ramList_, &TQVListView::deletePressed, this, &TQVPapyrineMainForm::removeCommand);
-    connect(ramList_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { listMenu_->popup(ramList_->viewport()->mapToGlobal(p)); });
+    connect(ramList_, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        setActiveList(ramList_);
+        listMenu_->popup(ramList_->viewport()->mapToGlobal(p));
+    });
+    connectCardSignals();
     connect(formatSelector_, &QComboBox::activated, this, &TQVPapyrineMainForm::formatChosen);
     connect(detailsCategory_, &QComboBox::activated, this, &TQVPapyrineMainForm::categoryChosen);
     for (QObject *target : {static_cast<QObject *>(ramList_->viewport()), static_cast<QObject *>(ramList_),
@@ -552,6 +567,9 @@ void TQVPapyrineMainForm::firstShow() {
         });
     updateCommands();
     userChanged();
+    const auto stored = loadWindowState();
+    const auto place = stored ? desktop::parsePlace(stored->cardTab) : std::nullopt;
+    if (!place || !selectPlaceTab(place->kind, place->identity)) selectFirstPresentCard();
     QTimer::singleShot(0, this, [this] {
         if (ramList_->entries()->rowCount() > 0 && ramList_->selectedPositions().empty())
             ramList_->setCurrentIndex(ramList_->entries()->index(0, 0));
@@ -568,7 +586,10 @@ intptr_t TQVPapyrineMainForm::handleMessage(const platform::WindowMessage &messa
         QTimer::singleShot(0, this, &TQVPapyrineMainForm::installDemoFilesCommand);
         return 0;
     case kReloadUserMessage:
-        if (message.lParam >= 0 && message.lParam <= intptr_t(UINT32_MAX)) refreshUsers(uint32_t(message.lParam));
+        if (message.lParam >= 0 && message.lParam <= intptr_t(UINT32_MAX)) {
+            refreshUsers(uint32_t(message.lParam));
+            selectFirstPresentCard();
+        }
         return 0;
     default:
         // The list of WM_USER+16 is an address in the sender; the others
@@ -666,6 +687,7 @@ void TQVPapyrineMainForm::userChanged() {
     const auto user = selectedUser();
     if (!user) {
         data_.files().clear();
+        rebuildCardPlaces();
         fillCategorySelectors();
         reloadLists();
         showDetails();
@@ -675,6 +697,7 @@ void TQVPapyrineMainForm::userChanged() {
     }
     std::string problem;
     const bool loaded = data_.selectUser(*user, problem);
+    rebuildCardPlaces();
     categories_ = data_.plugins()->palmCategories(data_.userDirectory());
     fillCategorySelectors();
     fillInternetStorage();
@@ -769,25 +792,27 @@ EntryRow TQVPapyrineMainForm::makeRow(TQVDBRecord &entry) {
     return row;
 }
 
-void TQVPapyrineMainForm::reloadLists() {
+std::vector<EntryRow> TQVPapyrineMainForm::rowsAt(const desktop::AddTarget &place) {
     std::vector<EntryRow> rows;
-    if (hasPlugins() && selectedUser()) {
-        const uint32_t category = toolbarCategory(), application = applicationFilter();
-        desktop::TQVFileDatabase &files = data_.files();
-        for (size_t i = 0; i < files.count(); ++i) {
-            TQVDBRecord &e = files.at(i);
-            const qv::SyncFileRecord &r = e.record;
-            if (r.removed == 1 || r.locationKind != qv::kLocationRam) continue;
-            if (application != UINT32_MAX && r.desktopCategory != application) continue;
-            if (!desktop::passesCategoryFilter(categories_, category, r.palmCategory)) continue;
-            rows.push_back(makeRow(e));
-        }
+    if (!hasPlugins() || !selectedUser()) return rows;
+    const uint32_t category = toolbarCategory(), application = applicationFilter();
+    desktop::TQVFileDatabase &files = data_.files();
+    for (size_t i = 0; i < files.count(); ++i) {
+        TQVDBRecord &e = files.at(i);
+        const qv::SyncFileRecord &r = e.record;
+        if (r.removed == 1 || !desktop::isAtPlace(r, place)) continue;
+        if (application != UINT32_MAX && r.desktopCategory != application) continue;
+        if (!desktop::passesCategoryFilter(categories_, category, r.palmCategory)) continue;
+        rows.push_back(makeRow(e));
     }
-    ramList_->entries()->setRows(std::move(rows));
+    return rows;
+}
+
+void TQVPapyrineMainForm::reloadLists() {
+    ramList_->entries()->setRows(rowsAt(desktop::AddTarget::ram()));
     if (ramList_->entries()->rowCount() > 0) ramList_->scrollToTop();
-    cardList_->entries()->setRows({});
     updateRamInfo();
-    cardInfo_->clear();
+    fillCardList();
     showDetails();
 }
 
@@ -801,8 +826,8 @@ void TQVPapyrineMainForm::updateRamInfo() {
 
 std::vector<TQVDBRecord *> TQVPapyrineMainForm::selectedEntries() const {
     std::vector<TQVDBRecord *> entries;
-    for (int p : ramList_->selectedPositions())
-        if (TQVDBRecord *e = ramList_->entries()->row(p).entry) entries.push_back(e);
+    for (int p : activeList_->selectedPositions())
+        if (TQVDBRecord *e = activeList_->entries()->row(p).entry) entries.push_back(e);
     return entries;
 }
 
@@ -852,9 +877,11 @@ void TQVPapyrineMainForm::showDetails() {
                 w->parentWidget()->layout()->indexOf(w) - 1)->widget())
             label->setVisible(one);
     }
-    locationSelector_->clear();
-    locationSelector_->addItem("Palm Device");
-    locationSelector_->setEnabled(false);
+    int location = 0;
+    for (int i = 1; i < locationSelector_->count(); ++i)
+        if (desktop::isAtPlace(r, placeTarget(locationSelector_->itemData(i).toInt()))) location = i;
+    locationSelector_->setCurrentIndex(location);
+    locationSelector_->setEnabled(!synced);
     detailsCategory_->setEnabled(!synced);
     int categoryIndex = detailsCategory_->findData(r.palmCategory);
     if (one && categoryIndex < 0) categoryIndex = detailsCategory_->count() - 1;
@@ -881,7 +908,7 @@ void TQVPapyrineMainForm::showDetails() {
 }
 
 void TQVPapyrineMainForm::updateCommands() {
-    const auto selected = ramList_->selectedPositions();
+    const auto selected = activeList_->selectedPositions();
     removeAction_->setEnabled(!selected.empty());
     for (QAction *a : {openAction_, openFolderAction_, findMissingAction_}) a->setEnabled(selected.size() == 1);
     const auto entries = selectedEntries();
@@ -892,6 +919,7 @@ void TQVPapyrineMainForm::updateCommands() {
     addToRamAction_->setEnabled(canAdd);
     locationMenu_->setEnabled(canAdd);
     addButton_->setEnabled(canAdd);
+    manageCardsAction_->setEnabled(canAdd);
 }
 
 void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visible) {
@@ -911,6 +939,11 @@ void TQVPapyrineMainForm::restoreDefaultView() {
 
 void TQVPapyrineMainForm::addFilesCommand() {
     if (!commitActiveEdit() || !addAction_->isEnabled()) return;
+    // With places besides the handheld, the button asks where to.
+    if (sender() == addAction_ && locationMenu_->actions().size() > 1) {
+        locationMenu_->popup(addButton_->mapToGlobal(QPoint(0, addButton_->height())));
+        return;
+    }
     const QStringList files = QFileDialog::getOpenFileNames(this, "Select Files to Add", QString(), "All Files (*)");
     std::vector<std::string> paths;
     for (const QString &f : files) paths.push_back(f.toStdString());
@@ -937,7 +970,8 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
         progress->setMinimumDuration(0);
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ramList_->clearSelection();
+    TQVListView *list = target.kind == qv::kLocationRam ? ramList_ : cardList_;
+    list->clearSelection();
     QItemSelection added;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (progress) {
@@ -951,8 +985,8 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
         int32_t code = 0;
         TQVDBRecord *entry = adder.createEntry(target, paths[i], code);
         if (entry) {
-            const int position = ramList_->entries()->addRow(makeRow(*entry));
-            ramList_->selectionModel()->select(ramList_->entries()->index(position, 0),
+            const int position = list->entries()->addRow(makeRow(*entry));
+            list->selectionModel()->select(list->entries()->index(position, 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
             continue;
         }
@@ -965,17 +999,13 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
         failures.push_back({desktop::fileNameOf(paths[i]), code});
     }
     progress.reset();
-    const auto selected = ramList_->selectedPositions();
-    if (!selected.empty()) ramList_->scrollTo(ramList_->entries()->index(selected.back(), 0));
+    const auto selected = list->selectedPositions();
+    if (!selected.empty()) list->scrollTo(list->entries()->index(selected.back(), 0));
     updateRamInfo();
+    updateCardInfo();
     QApplication::restoreOverrideCursor();
     showDetails();
-    if (!failures.empty()) {
-        TFormAddFilesError errors(this, desktop::kAddFailuresHeading, failures);
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        errors.exec();
-        QApplication::restoreOverrideCursor();
-    }
+    showFailureList(this, desktop::kAddFailuresHeading, failures);
 }
 
 void TQVPapyrineMainForm::dropFiles(const std::vector<std::string> &paths) {
@@ -988,11 +1018,12 @@ void TQVPapyrineMainForm::dropFiles(const std::vector<std::string> &paths) {
 
 void TQVPapyrineMainForm::removeCommand() {
     if (!commitActiveEdit()) return;
-    const auto positions = ramList_->selectedPositions();
+    TQVListView *list = activeList_;
+    const auto positions = list->selectedPositions();
     if (positions.empty()) return;
     if (!confirm(this, "Are you sure you want to remove the selected file(s) from the list?")) return;
     std::vector<TQVDBRecord *> entries;
-    for (int p : positions) entries.push_back(ramList_->entries()->row(p).entry);
+    for (int p : positions) entries.push_back(list->entries()->row(p).entry);
     QStringList notStored;
     for (TQVDBRecord *e : entries) {
         if (!e) continue;
@@ -1001,7 +1032,7 @@ void TQVPapyrineMainForm::removeCommand() {
         switch (desktop::removeEntry(data_.files(), *e, result)) {
         case desktop::RemoveOutcome::MarkedRemoved:
         case desktop::RemoveOutcome::Deleted:
-            ramList_->entries()->removeRow(ramList_->entries()->positionOf(e));
+            list->entries()->removeRow(list->entries()->positionOf(e));
             break;
         case desktop::RemoveOutcome::MarkNotStored:
             // Not stored: the entry stays listed and unmarked.
@@ -1012,6 +1043,7 @@ void TQVPapyrineMainForm::removeCommand() {
         }
     }
     updateRamInfo();
+    updateCardInfo();
     showDetails();
     if (!notStored.isEmpty())
         showError(this, "The following files could not be removed because their list is in use:\n" +
@@ -1029,7 +1061,7 @@ void TQVPapyrineMainForm::openFileCommand() {
 void TQVPapyrineMainForm::openFolderCommand() {
     if (!commitActiveEdit()) return;
     const auto entries = selectedEntries();
-    if (entries.empty() || ramList_->selectedPositions().size() > 1) return;
+    if (entries.empty() || activeList_->selectedPositions().size() > 1) return;
     showInFolder(q(entries.front()->record.desktopPath));
 }
 
@@ -1061,8 +1093,7 @@ void TQVPapyrineMainForm::findMissingCommand() {
                         "unknown.");
         return;
     }
-    const int position = ramList_->entries()->positionOf(&e);
-    if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(e));
+    refreshRow(e);
     showDetails();
 }
 
@@ -1113,8 +1144,7 @@ bool TQVPapyrineMainForm::commitNameEdit() {
             nameEdit_->setFocus();
         } else {
             accepted = true;
-            const int position = ramList_->entries()->positionOf(&e);
-            if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(e));
+            refreshRow(e);
             editStartText_ = text;
             activeEdit_ = nullptr;
         }
@@ -1172,8 +1202,7 @@ void TQVPapyrineMainForm::formatChosen(int index) {
         formatSelector_->setFocus();
         return;
     }
-    const int position = ramList_->entries()->positionOf(&e);
-    if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(e));
+    refreshRow(e);
     nameEdit_->setText(q(e.record.handheldName));
 }
 
@@ -1189,8 +1218,7 @@ void TQVPapyrineMainForm::categoryChosen(int index) {
             detailsCategory_->setFocus();
             return;
         }
-        const int position = ramList_->entries()->positionOf(e);
-        if (position >= 0) ramList_->entries()->replaceRow(position, makeRow(*e));
+        refreshRow(*e);
     }
 }
 
@@ -1233,6 +1261,7 @@ void TQVPapyrineMainForm::showAbout() {
 // ---- events ----------------------------------------------------------------------
 
 bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if (cardDragEvent(watched, event)) return true;
     const QEvent::Type type = event->type();
     if ((watched == nameEdit_ || watched == cardPathEdit_)) {
         auto *edit = static_cast<QLineEdit *>(watched);
@@ -1273,7 +1302,7 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
         if (!activation_->isActive()) activation_->start();
         auto *drag = static_cast<QDragMoveEvent *>(event);
         const bool accept = listTarget && hasPlugins() && userSelector_->count() > 0 &&
-                            drag->source() == nullptr && !localPaths(drag->mimeData()).empty();
+                            drag->source() == nullptr && !droppedPaths(drag->mimeData()).empty();
         if (accept) drag->acceptProposedAction();
         else drag->ignore();
         return true;
@@ -1281,7 +1310,7 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (listTarget && type == QEvent::Drop) {
         activation_->stop();
         auto *drop = static_cast<QDropEvent *>(event);
-        const auto paths = localPaths(drop->mimeData());
+        const auto paths = droppedPaths(drop->mimeData());
         if (drop->source() == nullptr && !paths.empty() && hasPlugins() && userSelector_->count() > 0) {
             drop->acceptProposedAction();
             // Added after the drop has ended, so that the dragging program is free.
@@ -1318,6 +1347,10 @@ void TQVPapyrineMainForm::storeWindowState() const {
     s.sortColumn = ramList_->entries()->sortColumn();
     s.sortDirection = ramList_->entries()->sortDirection();
     for (int c = 0; c < kColumnCount; ++c) s.columnWidths.push_back(ramList_->header()->sectionSize(c));
+    s.cardView = int(cardView_);
+    if (const desktop::TQVCard *place = currentPlace()) s.cardTab = desktop::formatPlace(place->kind, place->identity);
+    s.cardSortColumn = cardList_->entries()->sortColumn();
+    s.cardSortDirection = cardList_->entries()->sortDirection();
     saveWindowState(s);
 }
 
@@ -1356,6 +1389,9 @@ void TQVPapyrineMainForm::restoreWindowState() {
         for (int c = 1; c < kColumnCount - 1; ++c)
             if (s.columnWidths[size_t(c)] > 0) ramList_->header()->resizeSection(c, s.columnWidths[size_t(c)]);
     ramList_->entries()->setSort(s.sortColumn, SortDirection(s.sortDirection));
+    cardList_->entries()->setSort(s.cardSortColumn, SortDirection(s.cardSortDirection));
+    cardView_ = desktop::CardView(s.cardView);
+    cardViewSelector_->setCurrentIndex(s.cardView);
 }
 
 }  // namespace desk

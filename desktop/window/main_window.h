@@ -5,8 +5,11 @@
 // data layer; the window only asks it and shows the answers.
 #pragma once
 
+#include "card_places.h"
+#include "card_tabs.h"
 #include "desktop_data.h"
 #include "dialogs.h"
+#include "entry_moves.h"
 #include "entry_list.h"
 #include "image_list_box.h"
 #include "file_adder.h"
@@ -56,8 +59,30 @@ public:
     void restoreDefaultView();
 
     TQVListView *ramList() const { return ramList_; }
-    // The entries selected in the RAM list, in list order.
+    TQVListView *cardList() const { return cardList_; }
+    TQVCardTabBar *cardTabs() const { return cardTabs_; }
+    // The list the details and the file commands work on: the one last
+    // focused (the RAM list at first).
+    TQVListView *activeList() const { return activeList_; }
+    // The entries selected in the active list, in list order.
     std::vector<desktop::TQVDBRecord *> selectedEntries() const;
+
+    desktop::CardView cardView() const { return cardView_; }
+    // Rebuilds the location menus, the tabs and the location items, then
+    // refills the card list.
+    void setCardView(desktop::CardView view);
+    // The slot or card of the selected tab; null without one.
+    const desktop::TQVCard *currentPlace() const;
+    // Selects the tab of the place (same kind and identity); false when the
+    // view shows no tab for it.
+    bool selectPlaceTab(uint32_t kind, const qv::Guid &identity);
+    // Selects the first tab of a card present at the last HotSync.
+    void selectFirstPresentCard();
+    void manageCardsCommand();
+    // Moves the selected rows of the source list to the place; the moved
+    // rows go to the destination list, when there is one.
+    void moveRows(TQVListView *source, const desktop::AddTarget &place, desktop::MoveWay way,
+                  TQVListView *destination);
     bool hasPlugins() const;
 
 protected:
@@ -82,6 +107,9 @@ private:
     void fillInternetStorage();
     void fillApplications();
     void reloadLists();
+    // Rows for the entries at the place that pass the application and
+    // category filters.
+    std::vector<EntryRow> rowsAt(const desktop::AddTarget &place);
     EntryRow makeRow(desktop::TQVDBRecord &entry);
     QIcon iconFor(const std::string &path);
     void updateRamInfo();
@@ -89,6 +117,27 @@ private:
     void updateCommands();
     void setDetailsVisible(bool visible);
     void togglePanel(QWidget *panel, QAction *action, bool visible);
+
+    // Memory cards and moves (main_window_cards.cpp).
+    void connectCardSignals();
+    void rebuildCardPlaces();
+    void fillLocationMenu();
+    void fillCardList();
+    void updateCardInfo();
+    void cardTabChanged();
+    void setActiveList(TQVListView *list);
+    // The row of the entry shown again in whichever list has it.
+    void refreshRow(desktop::TQVDBRecord &entry);
+    void addFilesToPlace(int placeIndex);
+    void moveCommand();
+    void locationChosen(int index);
+    void prepareListMenu(TQVListView *list);
+    // Drags over and drops on the lists that carry rows or files for a card.
+    bool cardDragEvent(QObject *watched, QEvent *event);
+    bool acceptsTabDrop(const QMimeData *mime, int tab) const;
+    void tabDropped(const QMimeData *mime, int tab);
+    desktop::AddTarget placeTarget(int placeIndex) const;
+    bool canAcceptFiles(const QMimeData *mime) const;
 
     void addFilesCommand();
     void addFiles(const desktop::AddTarget &target, const std::vector<std::string> &paths);
@@ -152,7 +201,12 @@ private:
     TQvImageListBox *applications_;
     TQVListView *ramList_, *cardList_;
     QLabel *ramInfo_, *cardInfo_;
-    QTabBar *cardTabs_;
+    TQVCardTabBar *cardTabs_;
+    TQVListView *activeList_ = nullptr;
+    desktop::CardView cardView_ = desktop::kDefaultCardView;
+    QComboBox *cardViewSelector_;
+    QLabel *cardsTitle_, *cardsEmpty_;
+    QAction *manageCardsAction_, *listAddAction_, *listMoveAction_;
     QStackedWidget *detailsStack_;
     QLineEdit *nameEdit_, *cardPathEdit_;
     QLabel *fullPath_, *fileSize_, *infoText_, *cardPathLabel_;

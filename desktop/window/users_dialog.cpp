@@ -40,25 +40,12 @@ TFormUsers::TFormUsers(QWidget *parent, desktop::TQVUserManager &users) : QDialo
     setObjectName("TFormUsers");
     setWindowTitle("Edit Palm Users");
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QFrame;
-    bar->setObjectName("UsersTitle");
-    bar->setStyleSheet("QFrame#UsersTitle { background: rgb(132,130,132); } QLabel { color: white; font: bold "
-                       "10pt Arial; } QToolButton { color: white; font: bold 9pt Arial; border: none; "
-                       "padding: 2px 6px; } QToolButton:hover { background: rgb(160,158,160); }");
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(6, 2, 2, 2);
-    row->addWidget(new QLabel("Palm Users:"), 1);
-    auto button = [&](const QString &text, const QString &hint, void (TFormUsers::*slot)()) {
-        auto *b = new QToolButton;
-        b->setObjectName(text + "Button");
-        b->setText(text);
-        b->setToolTip(hint);
-        connect(b, &QToolButton::clicked, this, slot);
-        row->addWidget(b);
-    };
-    button("Edit", "Edit Selected Item", &TFormUsers::editClicked);
-    button("Add", "Add New Item", &TFormUsers::addClicked);
-    button("Delete", "Delete Selected Item", &TFormUsers::deleteClicked);
+    QHBoxLayout *row = nullptr;
+    QWidget *bar = listTitleBar("UsersTitle", "Palm Users:", &row);
+    connect(addTitleBarButton(row, "Edit", "Edit Selected Item"), &QToolButton::clicked, this, &TFormUsers::editClicked);
+    connect(addTitleBarButton(row, "Add", "Add New Item"), &QToolButton::clicked, this, &TFormUsers::addClicked);
+    connect(addTitleBarButton(row, "Delete", "Delete Selected Item"), &QToolButton::clicked, this,
+            &TFormUsers::deleteClicked);
     layout->addWidget(bar);
     list_ = new QTreeWidget;
     list_->setObjectName("UserList");

@@ -63,6 +63,10 @@ void saveWindowState(const WindowState &s) {
     std::string columns;
     for (int w : s.columnWidths) columns += (columns.empty() ? "" : ",") + std::to_string(w);
     put("QVListViewPalmFiles.Columns", columns);
+    put("ComboBoxCardView.ItemIndex", s.cardView);
+    put("TabSetCards.Place", s.cardTab);
+    put("QVListViewCardFiles.ColumnToSort", s.cardSortColumn);
+    put("QVListViewCardFiles.SortDirection", s.cardSortDirection);
 }
 
 std::optional<WindowState> loadWindowState() {
@@ -99,6 +103,14 @@ std::optional<WindowState> loadWindowState() {
         if (!w) return std::nullopt;
         s.columnWidths.push_back(*w);
         start = end + 1;
+    }
+    s.cardView = getInt("ComboBoxCardView.ItemIndex", 0, 3).value_or(s.cardView);
+    s.cardTab = Registry::readString(Hive::CurrentUser, stateKey(), "TabSetCards.Place").value_or("");
+    const auto cardColumn = getInt("QVListViewCardFiles.ColumnToSort", -1, 6);
+    const auto cardDirection = getInt("QVListViewCardFiles.SortDirection", 0, 2);
+    if (cardColumn && cardDirection) {
+        s.cardSortColumn = *cardColumn;
+        s.cardSortDirection = *cardDirection;
     }
     return s;
 }

@@ -1,8 +1,12 @@
 // Pictures of the desktop window for review: the main window as it stands
 // in the machine folder given by PAPYRINE_HOME, and, with --dialogs, each
-// dialog it opens. Usage: desk_screenshots OUTDIR PREFIX [--dialogs]
+// dialog it opens; with --cards, the card tabs with a card's files,
+// "Manage Memory Cards" and the "Errors" of a move.
+// Usage: desk_screenshots OUTDIR PREFIX [--dialogs | --cards]
 #include "dialogs.h"
+#include "entry_moves.h"
 #include "main_window.h"
+#include "manage_cards_dialog.h"
 #include "users_dialog.h"
 
 #include <QApplication>
@@ -36,12 +40,13 @@ void shoot(QDialog &dialog, const QString &name) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: desk_screenshots OUTDIR PREFIX [--dialogs]\n");
+        std::fprintf(stderr, "usage: desk_screenshots OUTDIR PREFIX [--dialogs | --cards]\n");
         return 2;
     }
     g_out = argv[1];
     const QString prefix = argv[2];
     const bool dialogs = argc > 3 && QString(argv[3]) == "--dialogs";
+    const bool cards = argc > 3 && QString(argv[3]) == "--cards";
     QDir().mkpath(g_out);
     desktop::DesktopData data;
     desk::TQVPapyrineMainForm window(data, {});
@@ -53,6 +58,33 @@ int main(int argc, char **argv) {
         }
     });
     window.show();
+    if (cards) {
+        QTimer::singleShot(600, [&] {
+            // The first card's files, one of them selected, with its details.
+            desk::TQVListView *list = window.cardList();
+            if (list->entries()->rowCount() > 0) {
+                list->setFocus();
+                list->selectionModel()->select(list->entries()->index(0, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+            QTimer::singleShot(200, [&] {
+                save(window, prefix);
+                if (data.cards()) {
+                    desk::TFormCards manage(&window, *data.cards(), data.files());
+                    shoot(manage, "dialog-manage-memory-cards");
+                }
+                desk::TFormAddFilesError moves(&window, desktop::moveFailuresHeading(desktop::MoveWay::BetweenLists),
+                                               {{"Quarterly Report.txt", desktop::kAddAlreadyTransferred},
+                                                {"Meeting Notes.txt", desktop::kAddAlreadyAdded},
+                                                {"A rather long document name for the handheld.txt",
+                                                 desktop::kAddCanceled},
+                                                {"Travel Plans.rtf", desktop::kAddDatabaseError}});
+                shoot(moves, "dialog-move-errors");
+                window.close();
+            });
+        });
+        return QApplication::exec();
+    }
     QTimer::singleShot(600, [&] {
         if (window.ramList()->entries()->rowCount() > 0)
             window.ramList()->selectionModel()->select(window.ramList()->entries()->index(0, 0),
