@@ -5,6 +5,7 @@
 // data layer; the window only asks it and shows the answers.
 #pragma once
 
+#include "conduit_running_dialog.h"
 #include "desktop_data.h"
 #include "dialogs.h"
 #include "entry_list.h"
@@ -14,6 +15,7 @@
 #include "window_endpoint.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -34,6 +36,8 @@ class QTimer;
 class QToolButton;
 
 namespace desk {
+
+class CondCommThread;
 
 class TQVPapyrineMainForm : public QMainWindow {
     Q_OBJECT
@@ -59,6 +63,12 @@ public:
     // The entries selected in the RAM list, in list order.
     std::vector<desktop::TQVDBRecord *> selectedEntries() const;
     bool hasPlugins() const;
+
+    // The handshake with the conduit: the thread is started at the first
+    // show and stopped when the window goes; set before showing.
+    void attachConduitThread(CondCommThread &thread);
+    // The HotSync window while it is up, else null.
+    TFormConduitIsRunning *conduitWindow() const { return conduitWindow_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -104,6 +114,16 @@ private:
     void showAbout();
     void installDemoFilesCommand();
     void restoreFromOutside();
+    void preferencesCommand();
+    void backupFolderCommand();
+
+    // A conduit asks to start: unless the window is busy (another modal
+    // window, an edit that cannot be committed) it shows the HotSync
+    // window until the run ends, then reloads the current user.
+    void conduitWantsStart(int attempt = 0);
+    void startConduitThread();
+    void stopConduitThread();
+    void closeConduitWindow();
 
     // Marks the edit as the one being changed and remembers the stored text.
     void beginEdit(QLineEdit *edit);
@@ -138,12 +158,15 @@ private:
     bool shown_ = false;
     bool fillingUsers_ = false;
     bool committing_ = false;
+    bool exiting_ = false;
+    CondCommThread *conduitThread_ = nullptr;
+    QPointer<TFormConduitIsRunning> conduitWindow_;
     QLineEdit *activeEdit_ = nullptr;
     QString editStartText_;
 
     QAction *addAction_, *removeAction_, *openAction_, *openFolderAction_, *findMissingAction_, *exitAction_,
         *refreshAction_, *applicationsToggle_, *detailsToggle_, *cardsToggle_, *restoreViewAction_,
-        *usersAction_, *helpAction_, *webAction_, *supportAction_, *aboutAction_, *addToRamAction_;
+        *usersAction_, *preferencesAction_, *backupFolderAction_, *helpAction_, *webAction_, *supportAction_, *aboutAction_, *addToRamAction_;
     QMenu *locationMenu_, *internetMenu_, *listMenu_;
     QToolButton *addButton_;
     QComboBox *userSelector_, *categorySelector_;
