@@ -57,7 +57,8 @@ void CondCommThread::windowShown() {
 }
 
 // The answer events are reset when a request comes, not on entering idle:
-// the conduit polls them, and an answer reset at once could go unseen.
+// the conduit polls them, and an answer reset at once could go unseen. The
+// conduit resets both before it asks, so an old answer never reaches it.
 CondCommThread::State CondCommThread::idle() {
     auto asked = platform::waitForAny({&*endThread_, &*wantsStart_}, kIdleWaitMs);
     if (asked.status == WaitStatus::Timeout) return State::Idle;
