@@ -21,7 +21,6 @@ TFormConduitIsRunning::TFormConduitIsRunning(QWidget *owner, std::function<void(
     setObjectName("FormConduitIsRunning");
     setWindowTitle("HotSync");
     setModal(true);
-    setFixedSize(kWidth, kHeight);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *bevel = new QFrame;
@@ -40,6 +39,8 @@ TFormConduitIsRunning::TFormConduitIsRunning(QWidget *owner, std::function<void(
     label->setObjectName("ConduitRunningText");
     label->setAlignment(Qt::AlignCenter);
     text->addWidget(label);
+    // The designed size, or more where this system's fonts need it.
+    setFixedSize(QSize(kWidth, kHeight).expandedTo(sizeHint()));
     watchDog_ = new QTimer(this);
     watchDog_->setObjectName("HotSyncWatchDog");
     watchDog_->setInterval(kHotSyncWatchDogMs);

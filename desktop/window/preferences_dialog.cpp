@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +51,6 @@ TFormPreferences::TFormPreferences(QWidget *parent, const QString &userName, des
     : QDialog(parent), values_(std::move(values)), save_(std::move(save)) {
     setObjectName("FormPreferences");
     setWindowTitle("Preferences");
-    setFixedSize(kWidth, kHeight);
     auto *layout = new QVBoxLayout(this);
     pages_ = new QTabWidget;
     pages_->setObjectName("PreferencePages");
@@ -68,6 +66,8 @@ TFormPreferences::TFormPreferences(QWidget *parent, const QString &userName, des
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormPreferences::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TFormPreferences::reject);
     layout->addWidget(buttons);
+    // The designed size, or more where this system's fonts need it.
+    setFixedSize(QSize(kWidth, kHeight).expandedTo(sizeHint()));
     if (parent) {
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(parent->frameGeometry().center());
@@ -128,7 +128,7 @@ QWidget *TFormPreferences::buildBackupPage(const QString &userName) {
     auto *column = new QVBoxLayout(page);
     auto *group = new QGroupBox(QString("Desktop files backup settings (%1)").arg(userName));
     group->setObjectName("BackupGroup");
-    auto *grid = new QGridLayout(group);
+    auto *grid = new QVBoxLayout(group);
     backupMode_ = new QButtonGroup(this);
     backupMode_->setObjectName("BackupChoice");
     auto *keep = new QRadioButton("Backup modified files");
@@ -140,12 +140,14 @@ QWidget *TFormPreferences::buildBackupPage(const QString &userName) {
     backupDays_ = new QLineEdit(QString::number(values_.backupDays));
     backupDays_->setObjectName("BackupDaysEdit");
     backupDays_->setFixedWidth(44);
-    grid->addWidget(keep, 0, 0, 1, 3);
-    grid->addWidget(autodelete, 1, 0);
-    grid->addWidget(backupDays_, 1, 1);
-    grid->addWidget(new QLabel("days"), 1, 2);
-    grid->addWidget(none, 2, 0, 1, 3);
-    grid->setColumnStretch(3, 1);
+    grid->addWidget(keep);
+    auto *autodeleteRow = new QHBoxLayout;
+    autodeleteRow->addWidget(autodelete);
+    autodeleteRow->addWidget(backupDays_);
+    autodeleteRow->addWidget(new QLabel("days"));
+    autodeleteRow->addStretch(1);
+    grid->addLayout(autodeleteRow);
+    grid->addWidget(none);
     check(backupMode_, values_.backupMode, desktop::kBackupAndAutodelete);
     connect(backupMode_, &QButtonGroup::idClicked, this, &TFormPreferences::updateDaysEdit);
     updateDaysEdit();

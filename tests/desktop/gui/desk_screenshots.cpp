@@ -1,14 +1,18 @@
 // Pictures of the desktop window for review: the main window as it stands
 // in the machine folder given by PAPYRINE_HOME, and, with --dialogs, each
 // dialog it opens. Usage: desk_screenshots OUTDIR PREFIX [--dialogs]
+#include "conduit_running_dialog.h"
+#include "desktop_paths.h"
 #include "dialogs.h"
 #include "main_window.h"
+#include "preferences_dialog.h"
 #include "users_dialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -89,6 +93,20 @@ int main(int argc, char **argv) {
                                         QMessageBox::Yes | QMessageBox::No, &window);
                     confirm.setDefaultButton(QMessageBox::No);
                     shoot(confirm, "dialog-confirmation");
+                    if (data.plugins() && data.selectedUser()) {
+                        const desktop::PreferenceStores stores(*data.plugins(), data.palmUsers(),
+                                                               *data.selectedUser(),
+                                                               desktop::desktopSettingsPath());
+                        desk::TFormPreferences preferences(&window, "Ann Smith", stores.load(),
+                                                           [](const desktop::Preferences &) { return std::nullopt; });
+                        const char *pages[] = {"synchronization", "backup", "general"};
+                        for (int page = 0; page < 3; ++page) {
+                            preferences.pages()->setCurrentIndex(page);
+                            shoot(preferences, QString("dialog-preferences-") + pages[page]);
+                        }
+                    }
+                    desk::TFormConduitIsRunning hotSync(&window, [] {}, [] { return true; });
+                    shoot(hotSync, "dialog-hotsync-in-progress");
                     window.close();
                 });
             } else {
