@@ -24,7 +24,9 @@ bool DesktopHandshake::begin() {
     auto canStart = NamedEvent::createOrOpen(kCanStartEvent, false);
     auto cantStart = NamedEvent::createOrOpen(kCantStartEvent, false);
     bool allowed = false;
-    if (canStart && cantStart && start_->set()) {
+    // An answer to the run before may still be set: the desktop program
+    // leaves its answer for the asker to see, and events here are polled.
+    if (canStart && cantStart && canStart->reset() && cantStart->reset() && start_->set()) {
         const auto answer = platform::waitForAny({&*canStart, &*cantStart}, kAnswerTimeoutMs);
         allowed = answer.status == platform::WaitStatus::Signalled && answer.index == 0;
     }

@@ -44,6 +44,7 @@ public:
     // Null when the plug-ins key is missing; may be empty.
     TQVPluginsList *plugins() const { return plugins_.get(); }
     const DesktopSettings &settings() const { return settings_; }
+    void setSettings(DesktopSettings settings) { settings_ = std::move(settings); }
     // Empty when the settings file was read without trouble.
     const std::string &settingsProblem() const { return settingsProblem_; }
     TQVFileDatabase &files() { return files_; }

@@ -12,7 +12,9 @@
 // selected handheld ("operation N", N the call's number for its operation,
 // as a rule counts it), so every call a run makes can be made to fail in
 // turn; PAPYRINE_KILL_AT_CALL=N ends the process at its Nth such call (of
-// any operation), as a crash would.
+// any operation), as a crash would. PAPYRINE_HOLD_AT_CALL=N with
+// PAPYRINE_HOLD_UNTIL=FILE stops the process at its Nth such call until FILE
+// exists (two minutes at most), so a test can act while a run is under way.
 #pragma once
 
 #include <cstdint>

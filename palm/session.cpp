@@ -4,6 +4,9 @@
 #include "ini_store.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +287,15 @@ static void followCall(std::string_view operation, uint32_t call) {
     }
     if (const char *killAt = std::getenv("PAPYRINE_KILL_AT_CALL"); killAt && *killAt) {
         if (std::strtoull(killAt, nullptr, 10) == totalCalls) ::kill(::getpid(), SIGKILL);
+    }
+    const char *holdAt = std::getenv("PAPYRINE_HOLD_AT_CALL");
+    const char *holdUntil = std::getenv("PAPYRINE_HOLD_UNTIL");
+    if (holdAt && *holdAt && holdUntil && *holdUntil && std::strtoull(holdAt, nullptr, 10) == totalCalls) {
+        // Bounded, so that a test that never lets go cannot hang its run.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::error_code ec;
+        while (!std::filesystem::exists(holdUntil, ec) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

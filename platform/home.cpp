@@ -7,11 +7,15 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-fs::path machineFolder() {
-    if (const char *home = std::getenv("PAPYRINE_HOME"); home && *home) return fs::path(home);
-    if (const char *data = std::getenv("XDG_DATA_HOME"); data && *data) return fs::path(data) / "papyrine";
-    const char *user = std::getenv("HOME");
+fs::path machineFolderOf(const std::function<const char *(const char *)> &variable) {
+    if (const char *home = variable("PAPYRINE_HOME"); home && *home) return fs::path(home);
+    if (const char *data = variable("XDG_DATA_HOME"); data && *data) return fs::path(data) / "papyrine";
+    const char *user = variable("HOME");
     return fs::path(user && *user ? user : "/tmp") / ".local" / "share" / "papyrine";
+}
+
+fs::path machineFolder() {
+    return machineFolderOf([](const char *name) -> const char * { return std::getenv(name); });
 }
 
 namespace {

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace platform {
 
 // The machine folder (not created).
 std::filesystem::path machineFolder();
+// The machine folder a program with these environment variables works on
+// (variable answers null for a variable that is not set).
+std::filesystem::path machineFolderOf(const std::function<const char *(const char *)> &variable);
 
 // Its subfolders; each is created when asked for.
 std::filesystem::path registryFolder();   // registry hives

@@ -1,11 +1,17 @@
 // The desktop window on lists of 300 and 3,000 entries: changing to a user
 // (loading the lists and filling the view), filling the RAM list again as a
 // filter does, sorting by a column, and adding 300 files in one command.
+// The HotSync handshake with the window idle: from a conduit's request
+// ("QVDP_COND_WANTS_START") to the answer "QVDP_COND_CAN_START" (the budget
+// is 1000 ms; the events are polled), and the reload the conduit's message
+// WM_USER+14 asks for, on a list of 300 entries.
 // Runs on the offscreen platform in a machine folder of its own with the
 // built plug-in registered and a Palm user per list size.
+#include "cond_comm_thread.h"
 #include "desktop_data.h"
 #include "desktop_paths.h"
 #include "file_adder.h"
+#include "instance.h"
 #include "main_window.h"
 #include "registry.h"
 
@@ -13,6 +19,10 @@
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +39,7 @@ namespace {
 
 fs::path g_home;
 std::unique_ptr<desktop::DesktopData> g_data;
+std::unique_ptr<desk::CondCommThread> g_conduitThread;
 std::unique_ptr<desk::TQVPapyrineMainForm> g_window;
 std::map<int, uint32_t> g_userOfSize;   // list size -> user
 uint32_t g_emptyUser = 0;
@@ -89,7 +100,9 @@ void setUp() {
     g_emptyUser = addUser("Bench Empty");
     for (int size : {300, 3000}) g_userOfSize[size] = userWithEntries(size);
     g_data = std::make_unique<desktop::DesktopData>();
+    g_conduitThread = std::make_unique<desk::CondCommThread>();
     g_window = std::make_unique<desk::TQVPapyrineMainForm>(*g_data, std::vector<std::string>{});
+    g_window->attachConduitThread(*g_conduitThread);
     g_window->resize(900, 640);
     g_window->show();
     QApplication::processEvents();
@@ -160,6 +173,50 @@ void BM_Add300Files(benchmark::State &state) {
 }
 BENCHMARK(BM_Add300Files)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// One conduit run played on a thread of its own while the window runs its
+// loop here: the time from its request to the answer that it may start.
+void BM_HandshakeAnswer(benchmark::State &state) {
+    g_window->refreshUsers(g_userOfSize.at(300));
+    int refused = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        double seconds = 0;
+        std::thread conduit([&] {
+            auto finished = platform::NamedEvent::createOrOpen("QVDP_COND_FINISHED");
+            auto wants = platform::NamedEvent::createOrOpen("QVDP_COND_WANTS_START");
+            auto can = platform::NamedEvent::createOrOpen("QVDP_COND_CAN_START");
+            auto cant = platform::NamedEvent::createOrOpen("QVDP_COND_CANT_START");
+            can->reset();
+            cant->reset();
+            const auto start = std::chrono::steady_clock::now();
+            wants->set();
+            const auto answer = platform::waitForAny({&*can, &*cant}, 10000);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (answer.status != platform::WaitStatus::Signalled || answer.index != 0) ++refused;
+            finished->set();
+            done = true;
+        });
+        while (!done || g_window->conduitWindow()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        conduit.join();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["refused"] = refused;
+    state.counters["budget_ms"] = 1000;
+}
+BENCHMARK(BM_HandshakeAnswer)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The reload WM_USER+14 asks for after a HotSync, on a list of 300 entries.
+void BM_ReloadAfterHotSync(benchmark::State &state) {
+    const uint32_t user = g_userOfSize.at(300);
+    g_window->refreshUsers(user);
+    for (auto _ : state) {
+        g_window->handleMessage({desk::kReloadUserMessage, 0, intptr_t(user), false});
+        paintList();
+    }
+    state.counters["rows"] = g_window->ramList()->entries()->rowCount();
+}
+BENCHMARK(BM_ReloadAfterHotSync)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -170,6 +227,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_window.reset();
+    g_conduitThread.reset();
     g_data.reset();
     std::error_code ec;
     fs::remove_all(g_home, ec);

@@ -2,7 +2,7 @@
 //   PapyrineDesk [FILE...]   opens the window and adds the files to handheld RAM
 //   PapyrineDesk /I          installs the demo documents and ends
 // A second start hands its files to the running window and ends.
-#include "conduit_gate.h"
+#include "cond_comm_thread.h"
 #include "demo_files.h"
 #include "desktop_data.h"
 #include "dialogs.h"
@@ -78,10 +78,12 @@ int main(int argc, char **argv) {
     QApplication::setWindowIcon(desk::programIcon());
 
     auto data = std::make_unique<desktop::DesktopData>();
-    auto gate = std::make_unique<desk::ConduitGate>();
+    // The handshake events are held from here on: a conduit run now asks
+    // this program first.
+    auto conduit = std::make_unique<desk::CondCommThread>();
     if (args.size() == 1 && args.front() == desk::kInstallDemoArgument) {
         desktop::installDemoFiles(*data);
-        gate.reset();
+        conduit.reset();
         data->storeLastUser();
         return 0;
     }
@@ -93,13 +95,13 @@ int main(int argc, char **argv) {
         if (!window.listenForMessages(error))
             std::fprintf(stderr, "PapyrineDesk: other programs cannot reach this window: %s\n", error.c_str());
         closeOnSignals(window);
+        window.attachConduitThread(*conduit);
         window.show();
-        gate->start();
         status = QApplication::exec();
     }
-    // The window goes first (plug-ins with it), then the conduit thread and
-    // the events, then the last user is stored.
-    gate.reset();
+    // The window goes first, ending the conduit thread, then the events go,
+    // then the last user is stored.
+    conduit.reset();
     data->storeLastUser();
     return status;
 }

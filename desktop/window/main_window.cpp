@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "cond_comm_thread.h"
+
 #include "demo_files.h"
 #include "desktop_paths.h"
 #include "desktop_shell.h"
@@ -141,7 +143,10 @@ TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector
     qApp->installEventFilter(this);
 }
 
-TQVPapyrineMainForm::~TQVPapyrineMainForm() { qApp->removeEventFilter(this); }
+TQVPapyrineMainForm::~TQVPapyrineMainForm() {
+    stopConduitThread();
+    qApp->removeEventFilter(this);
+}
 
 bool TQVPapyrineMainForm::hasPlugins() const { return data_.plugins() && !data_.plugins()->empty(); }
 
@@ -179,6 +184,9 @@ void TQVPapyrineMainForm::buildActions() {
     usersAction_ = action("Edit Palm &Users", "Add, rename and delete Palm users");
     usersAction_->setIcon(usersIcon());
     manageCardsAction_ = action("Manage &Memory Cards", "Rename or delete memory cards");
+    preferencesAction_ = action("&Preferences...", "Change the synchronization settings of the Palm user");
+    preferencesAction_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    backupFolderAction_ = action("Backup Folder", "Open the folder of the desktop files' backups");
     helpAction_ = action("Tarvoc Papyrine Help", "Open the user's guide", QKeySequence(Qt::Key_F1));
     webAction_ = action("Tarvoc &Web Site", "Go to Tarvoc Web Site");
     supportAction_ = action("Technical &Support", "Write to Technical Support");
@@ -211,6 +219,8 @@ void TQVPapyrineMainForm::buildMenus() {
     QMenu *tools = menuBar()->addMenu("&Tools");
     tools->addAction(usersAction_);
     tools->addAction(manageCardsAction_);
+    tools->addAction(preferencesAction_);
+    tools->addAction(backupFolderAction_);
     QMenu *help = menuBar()->addMenu("&Help");
     help->addAction(helpAction_);
     help->addAction(webAction_);
@@ -264,6 +274,7 @@ void TQVPapyrineMainForm::buildToolBar() {
     bar->addAction(detailsToggle_);
     bar->addSeparator();
     bar->addAction(usersAction_);
+    bar->addAction(preferencesAction_);
     bar->addSeparator();
     auto *selectors = new QWidget;
     auto *row = new QHBoxLayout(selectors);
@@ -489,6 +500,8 @@ void TQVPapyrineMainForm::connectSignals() {
     connect(cardsToggle_, &QAction::toggled, this, [this](bool on) { togglePanel(cardsPanel_, cardsToggle_, on); });
     connect(restoreViewAction_, &QAction::triggered, this, &TQVPapyrineMainForm::restoreDefaultView);
     connect(usersAction_, &QAction::triggered, this, &TQVPapyrineMainForm::editUsersCommand);
+    connect(preferencesAction_, &QAction::triggered, this, &TQVPapyrineMainForm::preferencesCommand);
+    connect(backupFolderAction_, &QAction::triggered, this, &TQVPapyrineMainForm::backupFolderCommand);
     connect(helpAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openGuide);
     connect(webAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openWebSite);
     connect(supportAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openSupport);
@@ -570,6 +583,7 @@ void TQVPapyrineMainForm::firstShow() {
     const auto stored = loadWindowState();
     const auto place = stored ? desktop::parsePlace(stored->cardTab) : std::nullopt;
     if (!place || !selectPlaceTab(place->kind, place->identity)) selectFirstPresentCard();
+    startConduitThread();
     QTimer::singleShot(0, this, [this] {
         if (ramList_->entries()->rowCount() > 0 && ramList_->selectedPositions().empty())
             ramList_->setCurrentIndex(ramList_->entries()->index(0, 0));
@@ -585,6 +599,7 @@ intptr_t TQVPapyrineMainForm::handleMessage(const platform::WindowMessage &messa
         // Answered first: the installation may take a while.
         QTimer::singleShot(0, this, &TQVPapyrineMainForm::installDemoFilesCommand);
         return 0;
+    case kShowConduitWindowMessage: conduitWantsStart(); return 0;
     case kReloadUserMessage:
         if (message.lParam >= 0 && message.lParam <= intptr_t(UINT32_MAX)) {
             refreshUsers(uint32_t(message.lParam));
@@ -920,6 +935,7 @@ void TQVPapyrineMainForm::updateCommands() {
     locationMenu_->setEnabled(canAdd);
     addButton_->setEnabled(canAdd);
     manageCardsAction_->setEnabled(canAdd);
+    preferencesAction_->setEnabled(canAdd);
 }
 
 void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visible) {
@@ -1322,6 +1338,11 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TQVPapyrineMainForm::closeEvent(QCloseEvent *event) {
+    if (conduitWindow_) {
+        // Leaving during a HotSync: the run goes on without the window.
+        exiting_ = true;
+        conduitWindow_->finish();
+    }
     if (!commitActiveEdit()) {
         event->ignore();
         return;

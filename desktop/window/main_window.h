@@ -7,6 +7,7 @@
 
 #include "card_places.h"
 #include "card_tabs.h"
+#include "conduit_running_dialog.h"
 #include "desktop_data.h"
 #include "dialogs.h"
 #include "entry_moves.h"
@@ -17,6 +18,7 @@
 #include "window_endpoint.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -37,6 +39,8 @@ class QTimer;
 class QToolButton;
 
 namespace desk {
+
+class CondCommThread;
 
 class TQVPapyrineMainForm : public QMainWindow {
     Q_OBJECT
@@ -84,6 +88,12 @@ public:
     void moveRows(TQVListView *source, const desktop::AddTarget &place, desktop::MoveWay way,
                   TQVListView *destination);
     bool hasPlugins() const;
+
+    // The handshake with the conduit: the thread is started at the first
+    // show and stopped when the window goes; set before showing.
+    void attachConduitThread(CondCommThread &thread);
+    // The HotSync window while it is up, else null.
+    TFormConduitIsRunning *conduitWindow() const { return conduitWindow_; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -153,6 +163,16 @@ private:
     void showAbout();
     void installDemoFilesCommand();
     void restoreFromOutside();
+    void preferencesCommand();
+    void backupFolderCommand();
+
+    // A conduit asks to start: unless the window is busy (another modal
+    // window, an edit that cannot be committed) it shows the HotSync
+    // window until the run ends, then reloads the current user.
+    void conduitWantsStart(int attempt = 0);
+    void startConduitThread();
+    void stopConduitThread();
+    void closeConduitWindow();
 
     // Marks the edit as the one being changed and remembers the stored text.
     void beginEdit(QLineEdit *edit);
@@ -187,12 +207,15 @@ private:
     bool shown_ = false;
     bool fillingUsers_ = false;
     bool committing_ = false;
+    bool exiting_ = false;
+    CondCommThread *conduitThread_ = nullptr;
+    QPointer<TFormConduitIsRunning> conduitWindow_;
     QLineEdit *activeEdit_ = nullptr;
     QString editStartText_;
 
     QAction *addAction_, *removeAction_, *openAction_, *openFolderAction_, *findMissingAction_, *exitAction_,
         *refreshAction_, *applicationsToggle_, *detailsToggle_, *cardsToggle_, *restoreViewAction_,
-        *usersAction_, *helpAction_, *webAction_, *supportAction_, *aboutAction_, *addToRamAction_;
+        *usersAction_, *preferencesAction_, *backupFolderAction_, *helpAction_, *webAction_, *supportAction_, *aboutAction_, *addToRamAction_;
     QMenu *locationMenu_, *internetMenu_, *listMenu_;
     QToolButton *addButton_;
     QComboBox *userSelector_, *categorySelector_;

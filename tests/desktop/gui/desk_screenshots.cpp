@@ -3,16 +3,20 @@
 // dialog it opens; with --cards, the card tabs with a card's files,
 // "Manage Memory Cards" and the "Errors" of a move.
 // Usage: desk_screenshots OUTDIR PREFIX [--dialogs | --cards]
+#include "conduit_running_dialog.h"
+#include "desktop_paths.h"
 #include "dialogs.h"
 #include "entry_moves.h"
 #include "main_window.h"
 #include "manage_cards_dialog.h"
+#include "preferences_dialog.h"
 #include "users_dialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
@@ -121,6 +125,20 @@ int main(int argc, char **argv) {
                                         QMessageBox::Yes | QMessageBox::No, &window);
                     confirm.setDefaultButton(QMessageBox::No);
                     shoot(confirm, "dialog-confirmation");
+                    if (data.plugins() && data.selectedUser()) {
+                        const desktop::PreferenceStores stores(*data.plugins(), data.palmUsers(),
+                                                               *data.selectedUser(),
+                                                               desktop::desktopSettingsPath());
+                        desk::TFormPreferences preferences(&window, "Ann Smith", stores.load(),
+                                                           [](const desktop::Preferences &) { return std::nullopt; });
+                        const char *pages[] = {"synchronization", "backup", "general"};
+                        for (int page = 0; page < 3; ++page) {
+                            preferences.pages()->setCurrentIndex(page);
+                            shoot(preferences, QString("dialog-preferences-") + pages[page]);
+                        }
+                    }
+                    desk::TFormConduitIsRunning hotSync(&window, [] {}, [] { return true; });
+                    shoot(hotSync, "dialog-hotsync-in-progress");
                     window.close();
                 });
             } else {

@@ -3,7 +3,6 @@
 // are ignored.
 #include "gui_fixture.h"
 
-#include "conduit_gate.h"
 #include "demo_files.h"
 #include "home.h"
 #include "instance.h"
@@ -152,21 +151,6 @@ TEST_F(InstanceTest, AFirstStartWithSlashIInstallsTheDemoFilesAndEnds) {
     EXPECT_EQ(data.files().count(), 2u);
     EXPECT_EQ(data.lastUser(), int64_t(ann_));
     EXPECT_FALSE(platform::findWindow(desk::kMainWindowClass));
-}
-
-TEST_F(InstanceTest, AHotSyncAskingWhileTheWindowIsOpenIsRefused) {
-    desk::ConduitGate gate;
-    ASSERT_TRUE(gate.eventsCreated());
-    gate.start();
-    auto wants = platform::NamedEvent::openExisting("QVDP_COND_WANTS_START");
-    auto can = platform::NamedEvent::openExisting("QVDP_COND_CAN_START");
-    auto cant = platform::NamedEvent::openExisting("QVDP_COND_CANT_START");
-    ASSERT_TRUE(wants && can && cant);
-    wants->set();
-    EXPECT_TRUE(cant->wait(10000));
-    EXPECT_FALSE(can->isSignalled());
-    EXPECT_FALSE(wants->isSignalled());
-    gate.stop();
 }
 
 TEST_F(InstanceTest, SigtermClosesTheWindowThroughTheShutdownAndStoresTheLastUser) {
