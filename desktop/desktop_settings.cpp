@@ -11,9 +11,9 @@ namespace {
 
 constexpr char kSection[] = "Settings";
 
-int32_t syncTypeOf(const qvplugin::ProfileFile &file, const char *key) {
+int32_t syncTypeOf(const platform::ProfileFile &file, const char *key) {
     const auto text = file.value(kSection, key);
-    return text && qvplugin::profileInteger(*text) == 0 ? 0 : 1;
+    return text && platform::profileInteger(*text) == 0 ? 0 : 1;
 }
 
 bool usableCardFolder(const std::string &folder) {
@@ -28,7 +28,7 @@ bool loadDesktopSettings(const std::string &path, const std::string &defaultCard
                          std::string &error) {
     out = DesktopSettings{};
     out.defCardDir = usableCardFolder(defaultCardDir) ? defaultCardDir : std::string(kDefaultCardFolder);
-    qvplugin::ProfileFile file;
+    platform::ProfileFile file;
     std::error_code ec;
     if (!file.load(path, ec)) {
         error = path + ": " + ec.message();
@@ -42,7 +42,7 @@ bool loadDesktopSettings(const std::string &path, const std::string &defaultCard
 }
 
 bool saveDesktopSettings(const std::string &path, const DesktopSettings &settings, std::string &error) {
-    qvplugin::ProfileFile file;
+    platform::ProfileFile file;
     std::error_code ec;
     if (!file.load(path, ec)) {
         error = path + ": " + ec.message();

@@ -24,9 +24,9 @@ bool setSyncDir(QVDP_Settings &settings, const std::string &text) {
     return true;
 }
 
-int32_t readInteger(const ProfileFile &profile, const char *key, int32_t fallback) {
+int32_t readInteger(const platform::ProfileFile &profile, const char *key, int32_t fallback) {
     const auto text = profile.value(kSettingsSection, key);
-    return text ? profileInteger(*text) : fallback;
+    return text ? platform::profileInteger(*text) : fallback;
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ QVDP_Settings defaultSettings() {
 
 int32_t loadSettingsFile(const std::filesystem::path &file, QVDP_Settings &out) {
     out = defaultSettings();
-    ProfileFile profile;
+    platform::ProfileFile profile;
     std::error_code ec;
     if (!profile.load(file, ec)) return qv::kReadFileError;
     int32_t result = qv::kOk;
@@ -65,7 +65,7 @@ int32_t saveSettingsFile(const std::filesystem::path &file, const QVDP_Settings 
         return fail(qv::kBadParameters, "the folder does not fit 260 bytes");
     // A line break would end the value and start a line of its own.
     if (std::strpbrk(in.syncDir, "\r\n")) return fail(qv::kBadParameters, "the folder holds a line break");
-    ProfileFile profile;
+    platform::ProfileFile profile;
     std::error_code ec;
     if (!profile.load(file, ec)) return fail(qv::kWriteFileError, ec.message());
     profile.setValue(kSettingsSection, kSyncDirKey, in.syncDir);

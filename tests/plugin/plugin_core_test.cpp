@@ -63,16 +63,16 @@ TEST_F(PluginCore, ProfileKeepsOtherLinesAndIgnoresCase) {
         out << "; kept\r\n[Other]\r\nSyncDir=elsewhere\r\n\r\n[tarvoc papyrine 7.0]\r\n  syncdir = \"/data/docs\" \r\n"
                "BackupDays=12abc\r\n";
     }
-    ProfileFile profile;
+    platform::ProfileFile profile;
     std::error_code ec;
     ASSERT_TRUE(profile.load(file, ec));
     EXPECT_EQ(profile.value("Tarvoc Papyrine 7.0", "SyncDir"), "/data/docs");
     EXPECT_EQ(profile.value("OTHER", "syncdir"), "elsewhere");
     EXPECT_EQ(profile.value("Tarvoc Papyrine 7.0", "Missing"), std::nullopt);
-    EXPECT_EQ(profileInteger(*profile.value("Tarvoc Papyrine 7.0", "BackupDays")), 12);
-    EXPECT_EQ(profileInteger("abc"), 0);
-    EXPECT_EQ(profileInteger(" -5"), -5);
-    EXPECT_EQ(profileInteger("99999999999"), INT32_MAX);
+    EXPECT_EQ(platform::profileInteger(*profile.value("Tarvoc Papyrine 7.0", "BackupDays")), 12);
+    EXPECT_EQ(platform::profileInteger("abc"), 0);
+    EXPECT_EQ(platform::profileInteger(" -5"), -5);
+    EXPECT_EQ(platform::profileInteger("99999999999"), INT32_MAX);
 
     profile.setValue("Tarvoc Papyrine 7.0", "MinFreeSpaceOnDevice", "0");
     profile.setValue("Tarvoc Papyrine 7.0", "SYNCDIR", "/new");

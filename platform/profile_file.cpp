@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <fstream>
 
-namespace qvplugin {
+namespace platform {
 
 namespace fs = std::filesystem;
 
@@ -154,4 +154,4 @@ int32_t profileInteger(std::string_view text) {
     return int32_t(value);
 }
 
-}  // namespace qvplugin
+}  // namespace platform

@@ -1,4 +1,5 @@
-// A Windows profile (INI) file: "[section]" lines and "key=value" lines,
+// A Windows profile (INI) file, as the settings files of the plug-in and the
+// desktop program are: "[section]" lines and "key=value" lines,
 // names compared without regard to case. Reading takes the first match;
 // writing replaces the value in place or adds the key (and the section)
 // and keeps every other line as it was. Saving goes through a temporary
@@ -13,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-namespace qvplugin {
+namespace platform {
 
 class ProfileFile {
 public:
@@ -45,4 +46,4 @@ private:
 // leading decimal digits ("12abc" is 12, "abc" is 0); clamped to 32 bits.
 int32_t profileInteger(std::string_view text);
 
-}  // namespace qvplugin
+}  // namespace platform
