@@ -1,6 +1,7 @@
 // PapyrineDesk: the desktop window for Palm users' document lists.
 //   PapyrineDesk [FILE...]   opens the window and adds the files to handheld RAM
 //   PapyrineDesk /I          installs the demo documents and ends
+//   PapyrineDesk /u NAME ... shows the Palm user NAME first
 // A second start hands its files to the running window and ends.
 #include "conduit_gate.h"
 #include "demo_files.h"
@@ -50,6 +51,7 @@ void closeOnSignals(QWidget &window) {
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    const auto userToShow = desk::takeUserArgument(args);
     args = desk::absoluteArguments(args);
 
     auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
@@ -78,6 +80,7 @@ int main(int argc, char **argv) {
     QApplication::setWindowIcon(desk::programIcon());
 
     auto data = std::make_unique<desktop::DesktopData>();
+    if (userToShow) data->preferUserNamed(*userToShow);
     auto gate = std::make_unique<desk::ConduitGate>();
     if (args.size() == 1 && args.front() == desk::kInstallDemoArgument) {
         desktop::installDemoFiles(*data);
