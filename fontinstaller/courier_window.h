@@ -25,6 +25,8 @@ public:
     QComboBox *userBox() const { return users_; }
     QTreeWidget *fontList() const { return list_; }
 
+    // Adds a row, or merges it into the row of its family, as the choosers do.
+    void addRow(const FontRow &row);
     void addFont();
     void addGroup();
     void deleteFont();
@@ -36,7 +38,6 @@ protected:
 
 private:
     void fillUsers();
-    void addRow(const FontRow &row);
     void refreshRow(size_t index);
     void userChanged();
     std::string selectedUserName() const;
