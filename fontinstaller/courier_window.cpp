@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -32,6 +34,20 @@ std::string programFolder() {
 
 void warn(QWidget *parent, const QString &text) { QMessageBox::warning(parent, kTitle, text); }
 void error(QWidget *parent, const QString &text) { QMessageBox::critical(parent, kTitle, text); }
+
+// Draws each cell with a line on its right and bottom edges (grid lines).
+class GridLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 QPushButton *commandButton(QWidget *parent, const char *text, const char *name) {
     auto *b = new QPushButton(text, parent);
@@ -58,7 +74,7 @@ FontCourierWindow::FontCourierWindow(std::string setupHelpers, QWidget *parent)
     list_->setColumnWidth(0, 170);
     list_->setColumnWidth(1, 170);
     list_->setColumnWidth(2, 150);
-    list_->setStyleSheet("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }");
+    list_->setItemDelegate(new GridLinesDelegate(list_));
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { changeDestination(); });
 
     auto *addFontButton = commandButton(this, "&Add Font", "AddFont");
@@ -141,7 +157,7 @@ void FontCourierWindow::refreshRow(size_t index) {
 void FontCourierWindow::addRow(const FontRow &row) {
     const size_t before = rows_.size();
     const size_t index = addOrMerge(rows_, row);
-    if (rows_.size() > before) list_->addTopLevelItem(new QTreeWidgetItem(list_));
+    if (rows_.size() > before) new QTreeWidgetItem(list_);   // appended to the list
     refreshRow(index);
     if (rows_.size() > before) list_->setCurrentItem(list_->topLevelItem(int(index)));
 }

@@ -2,9 +2,9 @@
 // launcher entry, both made for the folder this library's file lies in.
 #include "QVRegApp.h"
 #include "launcher_entry.h"
+#include "module_file.h"
 #include "registry.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 
@@ -16,13 +16,7 @@ namespace {
 constexpr int32_t kFailed = int32_t(0x80004005);              // E_FAIL
 constexpr int32_t kClassNotAvailable = int32_t(0x80040111);   // CLASS_E_CLASSNOTAVAILABLE
 
-std::string ownLibraryPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&DllRegisterServer), &info) == 0 || !info.dli_fname) return {};
-    std::error_code ec;
-    const auto path = std::filesystem::canonical(info.dli_fname, ec);
-    return ec ? std::string() : path.string();
-}
+std::string ownLibraryPath() { return platform::moduleFileOf(reinterpret_cast<const void *>(&DllRegisterServer)); }
 
 std::string folderOf(const std::string &file) { return std::filesystem::path(file).parent_path().string() + "/"; }
 
