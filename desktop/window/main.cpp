@@ -92,10 +92,11 @@ int main(int argc, char **argv) {
     int status = 0;
     {
         desk::TQVPapyrineMainForm window(*data, args);
+        // Signals are taken before other programs can find the window.
+        closeOnSignals(window);
         std::string error;
         if (!window.listenForMessages(error))
             std::fprintf(stderr, "PapyrineDesk: other programs cannot reach this window: %s\n", error.c_str());
-        closeOnSignals(window);
         window.show();
         gate->start();
         status = QApplication::exec();

@@ -156,6 +156,7 @@ TEST_F(LauncherTest, TheProgramStartedForAUserShowsThatUserAndAddsNothing) {
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(platform::Registry::readDword(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User"), bob);
     for (const char *user : {"Ann", "Bob"}) {
         const auto listed = papyrine({"list", "--user", user});
