@@ -58,11 +58,12 @@ void forEachTrueTypeFont(Visit visit) {
 
 bool sameName(const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-bool inFamily(FcPattern *font, const std::string &family) {
+// The font's own spelling of the family name, when it is one of its families.
+std::optional<std::string> familyName(FcPattern *font, const std::string &family) {
     for (int i = 0;; ++i) {
         const std::string name = stringOf(font, FC_FAMILY, i);
-        if (name.empty()) return false;
-        if (sameName(name, family)) return true;
+        if (name.empty()) return std::nullopt;
+        if (sameName(name, family)) return name;
     }
 }
 
@@ -101,7 +102,7 @@ std::vector<std::string> trueTypeFamilies() {
 std::vector<FontFace> facesOf(const std::string &family) {
     std::vector<FontFace> faces;
     forEachTrueTypeFont([&](FcPattern *font) {
-        if (inFamily(font, family)) faces.push_back(faceOf(font, family));
+        if (const auto name = familyName(font, family)) faces.push_back(faceOf(font, *name));
     });
     std::sort(faces.begin(), faces.end(), [](const FontFace &a, const FontFace &b) {
         const int wa = std::abs(a.width - FC_WIDTH_NORMAL), wb = std::abs(b.width - FC_WIDTH_NORMAL);

@@ -14,7 +14,7 @@
 namespace platform::fonts {
 
 struct FontFace {
-    std::string family;     // the family it was asked for
+    std::string family;     // as the font spells it
     std::string fullName;   // "DejaVu Sans Bold Oblique"
     std::string styleName;  // as the font names it ("Bold Oblique")
     int weight = 400;       // OpenType scale: 400 regular, 700 bold

@@ -1,7 +1,10 @@
 // FontCourier: fonts chosen in its window and installed, then carried to the
 // emulated handheld by a HotSync of the built tools; its failures as the
 // user sees them.
+#include "SetupHelpers.h"
 #include "courier_window.h"
+#include "dynamic_library.h"
+#include "font_database.h"
 #include "font_dialogs.h"
 #include "font_faces.h"
 #include "install_aide.h"
@@ -262,6 +265,47 @@ TEST_F(FontCourierTest, ChooserListsFacesByWeightAndSlantNormalWidthFirst) {
     EXPECT_EQ(families, (std::vector<std::string>{"DejaVu Math TeX Gyre", "DejaVu Sans", "DejaVu Serif"}));
     EXPECT_EQ(platform::fonts::findFace("dejavu serif", true, true)->file, (fonts_ / "DejaVuSerif-BoldItalic.ttf").string());
     EXPECT_FALSE(platform::fonts::findFace("DejaVu Math TeX Gyre", true, false));
+}
+
+TEST_F(FontCourierTest, TheFontLibraryQueuesKnownFacesOnly) {
+    desktop::DynamicLibrary library;
+    std::string error;
+    ASSERT_TRUE(library.load(binDir() + "/libSetupHelpers.so", error)) << error;
+    decltype(&queue_ttf) queue = nullptr;
+    ASSERT_TRUE(library.bind(queue, "queue_ttf"));
+    struct Case {
+        const char *user, *font;
+        int32_t style;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"Ann", "DejaVu Serif", QUEUE_TTF_BOLD_ITALIC, true},
+        {"ann", "dejavu sans", QUEUE_TTF_ITALIC, true},
+        {"Nobody", "DejaVu Sans", QUEUE_TTF_REGULAR, false},
+        {"Ann", "No Such Family", QUEUE_TTF_REGULAR, false},
+        {"Ann", "DejaVu Math TeX Gyre", QUEUE_TTF_BOLD, false},
+        {"Ann", "DejaVu Sans", 3, false},
+        {"Ann", "", QUEUE_TTF_REGULAR, false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(queue(c.user, c.font, c.style) != 0, c.queued) << c.user << " " << c.font;
+    std::vector<std::string> queued;
+    for (const auto &q : palm::installaide::queuedFiles(ann())) queued.push_back(q.file.filename().string());
+    EXPECT_EQ(queued, (std::vector<std::string>{"DejaVu Sans Italic.pdb", "DejaVu Serif Bold Italic.pdb"}));
+}
+
+TEST(FontDatabaseName, TheFamilyIsCutSoThatTheStyleFits) {
+    using setuphelpers::fontDatabaseName;
+    EXPECT_EQ(fontDatabaseName("DejaVu Sans", "Regular"), "DejaVu Sans");
+    EXPECT_EQ(fontDatabaseName("DejaVu Sans", "Bold Italic"), "DejaVu Sans Bold Italic");
+    EXPECT_EQ(fontDatabaseName("A Family Name Much Longer Than Palm Allows", "Bold Italic"),
+              "A Family Name Much Bold Italic");
+    EXPECT_EQ(fontDatabaseName("A Family Name Much Longer Than Palm Allows", "Regular"),
+              "A Family Name Much Longer Than");
+    // A character is never split: "é" takes two bytes.
+    EXPECT_EQ(fontDatabaseName(std::string(19, 'x') + "\xC3\xA9xx", "Bold Italic"), std::string(19, 'x') + " Bold Italic");
+    const auto db = setuphelpers::packFont("Big", std::vector<uint8_t>(128001, 7));
+    ASSERT_EQ(db.records.size(), 3u);
+    EXPECT_EQ(db.records[2].data.size(), 1u);
 }
 
 TEST_F(FontCourierTest, RowsThatCannotBeQueuedAreNamed) {
