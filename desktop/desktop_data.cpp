@@ -42,6 +42,12 @@ void DesktopData::storeLastUser() const {
                                    uint32_t(lastUser_ < 0 ? 0xFFFFFFFF : lastUser_));
 }
 
+bool DesktopData::preferUserNamed(const std::string &name) {
+    const auto id = users_->idFromName(name);
+    if (id) lastUser_ = int64_t(*id);
+    return id.has_value();
+}
+
 std::optional<uint32_t> DesktopData::defaultUser() {
     const auto users = users_->users();
     if (users.empty()) return std::nullopt;

@@ -56,6 +56,9 @@ public:
     // HotSync user; -1 when neither is known.
     int64_t lastUser() const { return lastUser_; }
     void storeLastUser() const;
+    // Makes the named Palm user the last user, so that it is shown first;
+    // false (nothing changed) when there is no such user.
+    bool preferUserNamed(const std::string &name);
     // The user to show first: the last user when listed, else the first user.
     std::optional<uint32_t> defaultUser();
 

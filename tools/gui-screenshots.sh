@@ -4,8 +4,9 @@
 # sorted by name), main-empty.png, main-no-plugin.png (with
 # its message box), main-cards.png (card tabs of real HotSyncs, one card
 # not found at the last one), one picture per dialog ("Manage Memory
-# Cards" and the "Errors" of a move among them) and the plug-in's HotSync
-# action dialog (action-dialog.png). Each state is a machine
+# Cards" and the "Errors" of a move among them), the plug-in's HotSync
+# action dialog (action-dialog.png), and FontCourier (fontcourier.png and
+# one picture per dialog). Each state is a machine
 # folder of its own, made with the hotsync and papyrine tools.
 # Usage: tools/gui-screenshots.sh [BUILD_DIR]
 set -eu
@@ -70,6 +71,24 @@ shoot "$work/empty" main-empty
 
 machine "$work/no-plugin"
 shoot "$work/no-plugin" main-no-plugin
+
+# FontCourier on a handheld with a card; its fonts are copies of the DejaVu
+# fonts in a configuration of their own.
+export PAPYRINE_HOME=$work/fonts
+"$bin/hotsync" user add "Bob Jones" >/dev/null
+"$bin/palmdevice" create hh --user "Ann Smith" --slots 1 >/dev/null
+"$bin/palmdevice" card-insert hh 1 --label "Travel Card" >/dev/null
+"$bin/hotsync" sync hh >/dev/null
+mkdir -p "$work/fonts/fonts"
+cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/dejavu/DejaVuSerif*.ttf \
+   /usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf "$work/fonts/fonts/"
+cat > "$work/fonts/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig><dir>$work/fonts/fonts</dir><cachedir>$work/fonts/cache</cachedir></fontconfig>
+EOF
+FONTCONFIG_FILE=$work/fonts/fonts.conf QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/courier_screenshots" "$out" >/dev/null
 
 # The plug-in's HotSync action dialog.
 bash "$root/tools/screenshots/action-dialog.sh" "$build" >/dev/null

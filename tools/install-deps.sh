@@ -7,6 +7,7 @@ packages=(
   python3-olefile antiword libreoffice-writer-nogui
   txt2pdbdoc libpalm-perl poppler-utils
   qt6-base-dev xvfb xauth desktop-file-utils
+  libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -31,6 +31,10 @@ bool validUtf8(std::string_view text) {
 
 }  // namespace
 
+bool travelsInHandOver(std::string_view path) {
+    return path.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos && validUtf8(path);
+}
+
 std::string encodeHandOver(const std::vector<std::string> &paths) {
     std::string block(kHandOverMarker.begin(), kHandOverMarker.end());
     for (const std::string &p : paths) block += p + "\r\n";
@@ -56,6 +60,17 @@ std::optional<std::vector<std::string>> decodeHandOver(std::string_view block) {
         start = end + 1;
     }
     return paths;
+}
+
+std::optional<std::string> takeUserArgument(std::vector<std::string> &args) {
+    if (args.empty() || args.front() != kUserArgument) return std::nullopt;
+    if (args.size() == 1) {
+        args.clear();
+        return std::nullopt;
+    }
+    std::string name = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+    return name;
 }
 
 std::vector<std::string> absoluteArguments(const std::vector<std::string> &args) {

@@ -17,6 +17,7 @@ namespace desk {
 constexpr char kInstanceMutex[] = "TarvocPapyrineMutex";
 constexpr char kMainWindowClass[] = "TQVPapyrineMainForm";
 constexpr char kInstallDemoArgument[] = "/I";
+constexpr char kUserArgument[] = "/u";
 
 // Messages the main window accepts (WM_USER + n).
 constexpr uint32_t kShowConduitDialogMessage = 0x0400 + 13;
@@ -34,9 +35,15 @@ constexpr std::array<uint8_t, 16> kHandOverMarker = {0x82, 0x2F, 0xD6, 0x89, 0xA
 
 // The block: marker, every path followed by CR LF, NUL.
 std::string encodeHandOver(const std::vector<std::string> &paths);
+// Whether a path can travel in the block: UTF-8 without NUL, CR or LF.
+bool travelsInHandOver(std::string_view path);
 // The paths of a block; nullopt when it lacks the marker or the final NUL,
 // holds another NUL, or is not UTF-8. Empty lines are dropped.
 std::optional<std::vector<std::string>> decodeHandOver(std::string_view block);
+
+// A leading "/u NAME" (the launcher starts the program so for the current
+// Palm user): removed from the arguments and answered as the user to select.
+std::optional<std::string> takeUserArgument(std::vector<std::string> &args);
 
 // The arguments as absolute, normalised paths ("/I" alone is kept as it is).
 std::vector<std::string> absoluteArguments(const std::vector<std::string> &args);

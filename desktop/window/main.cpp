@@ -1,6 +1,7 @@
 // PapyrineDesk: the desktop window for Palm users' document lists.
 //   PapyrineDesk [FILE...]   opens the window and adds the files to handheld RAM
 //   PapyrineDesk /I          installs the demo documents and ends
+//   PapyrineDesk /u NAME ... shows the Palm user NAME first
 // A second start hands its files to the running window and ends.
 #include "cond_comm_thread.h"
 #include "demo_files.h"
@@ -50,6 +51,7 @@ void closeOnSignals(QWidget &window) {
 
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    const auto userToShow = desk::takeUserArgument(args);
     args = desk::absoluteArguments(args);
 
     auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
@@ -78,6 +80,7 @@ int main(int argc, char **argv) {
     QApplication::setWindowIcon(desk::programIcon());
 
     auto data = std::make_unique<desktop::DesktopData>();
+    if (userToShow) data->preferUserNamed(*userToShow);
     // The handshake events are held from here on: a conduit run now asks
     // this program first.
     auto conduit = std::make_unique<desk::CondCommThread>();
@@ -91,10 +94,11 @@ int main(int argc, char **argv) {
     int status = 0;
     {
         desk::TQVPapyrineMainForm window(*data, args);
+        // Signals are taken before other programs can find the window.
+        closeOnSignals(window);
         std::string error;
         if (!window.listenForMessages(error))
             std::fprintf(stderr, "PapyrineDesk: other programs cannot reach this window: %s\n", error.c_str());
-        closeOnSignals(window);
         window.attachConduitThread(*conduit);
         window.show();
         status = QApplication::exec();

@@ -8,6 +8,7 @@
 #include "dynamic_library.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
+#include "launcher_store.h"
 #include "ini_store.h"
 #include "palm_errors.h"
 #include "pdb_file.h"
@@ -35,6 +36,7 @@ const char kUsage[] =
     "  hotsync install <user> <slot> <file>      queue a file (slot 0 = handheld RAM)\n"
     "  hotsync queue <user>                      list the queued files\n"
     "  hotsync log <user>                        print the user's HotSync log\n"
+    "  hotsync launcher                          list the Palm Desktop launcher's entries\n"
     "creators are four characters (QVpy) or 0x... numbers\n";
 
 int usage() {
@@ -169,6 +171,19 @@ int logCommand(const std::vector<std::string> &a) {
     return 0;
 }
 
+// One line per entry: name, id, program, arguments; then its two names and
+// its four pictures, indented.
+int launcherCommand() {
+    for (const auto &e : palm::launcher::listEntries()) {
+        std::printf("%s\t%s\t%s\t%s\n", e.name.c_str(), palm::fourCCText(e.id).c_str(), e.program.c_str(),
+                    e.arguments.c_str());
+        std::printf("  names\t%s\t%s\n", e.shortName.c_str(), e.longName.c_str());
+        std::printf("  pictures\t%s\t%s\t%s\t%s\n", e.largeColorPicture.c_str(), e.largeGrayPicture.c_str(),
+                    e.smallColorPicture.c_str(), e.smallGrayPicture.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -209,5 +224,6 @@ int main(int argc, char **argv) {
     if (command == "install") return installCommand(a);
     if (command == "queue") return queueCommand(a);
     if (command == "log") return logCommand(a);
+    if (command == "launcher" && a.size() == 1) return launcherCommand();
     return usage();
 }
