@@ -1372,6 +1372,7 @@ void TQVPapyrineMainForm::storeWindowState() const {
     if (const desktop::TQVCard *place = currentPlace()) s.cardTab = desktop::formatPlace(place->kind, place->identity);
     s.cardSortColumn = cardList_->entries()->sortColumn();
     s.cardSortDirection = cardList_->entries()->sortDirection();
+    for (int c = 0; c < kColumnCount; ++c) s.cardColumnWidths.push_back(cardList_->header()->sectionSize(c));
     saveWindowState(s);
 }
 
@@ -1409,6 +1410,10 @@ void TQVPapyrineMainForm::restoreWindowState() {
     if (s.columnWidths.size() == size_t(kColumnCount))
         for (int c = 1; c < kColumnCount - 1; ++c)
             if (s.columnWidths[size_t(c)] > 0) ramList_->header()->resizeSection(c, s.columnWidths[size_t(c)]);
+    if (s.cardColumnWidths.size() == size_t(kColumnCount))
+        for (int c = 1; c < kColumnCount - 1; ++c)
+            if (s.cardColumnWidths[size_t(c)] > 0)
+                cardList_->header()->resizeSection(c, s.cardColumnWidths[size_t(c)]);
     ramList_->entries()->setSort(s.sortColumn, SortDirection(s.sortDirection));
     cardList_->entries()->setSort(s.cardSortColumn, SortDirection(s.cardSortDirection));
     cardView_ = desktop::CardView(s.cardView);

@@ -135,6 +135,7 @@ private:
     void fillCardList();
     void updateCardInfo();
     void cardTabChanged();
+    void notePlace();
     void setActiveList(TQVListView *list);
     // The row of the entry shown again in whichever list has it.
     void refreshRow(desktop::TQVDBRecord &entry);
@@ -227,6 +228,9 @@ private:
     TQVCardTabBar *cardTabs_;
     TQVListView *activeList_ = nullptr;
     desktop::CardView cardView_ = desktop::kDefaultCardView;
+    // The place of the selected tab, kept by identity across rebuilds of
+    // the card list.
+    std::optional<desktop::PlaceKey> shownPlace_;
     QComboBox *cardViewSelector_;
     QLabel *cardsTitle_, *cardsEmpty_;
     QAction *manageCardsAction_, *listAddAction_, *listMoveAction_;

@@ -90,8 +90,7 @@ AddTarget TQVPapyrineMainForm::placeTarget(int placeIndex) const {
 }
 
 void TQVPapyrineMainForm::rebuildCardPlaces() {
-    std::optional<desktop::PlaceKey> kept;
-    if (const TQVCard *place = currentPlace()) kept = desktop::PlaceKey{place->kind, place->identity};
+    const std::optional<desktop::PlaceKey> kept = shownPlace_;
     QSignalBlocker blockTabs(cardTabs_);
     locationSelector_->clear();
     locationSelector_->addItem(placeIcon(desktop::kPicturePalmDevice), "Palm Device", -1);
@@ -120,7 +119,14 @@ void TQVPapyrineMainForm::rebuildCardPlaces() {
     cardsEmpty_->setVisible(!tabs);
     if (!tabs && activeList_ == cardList_) activeList_ = ramList_;
     if (kept) selectPlaceTab(kept->kind, kept->identity);
+    notePlace();
     fillLocationMenu();
+}
+
+void TQVPapyrineMainForm::notePlace() {
+    const TQVCard *place = currentPlace();
+    shownPlace_ = place ? std::optional<desktop::PlaceKey>(desktop::PlaceKey{place->kind, place->identity})
+                        : std::nullopt;
 }
 
 void TQVPapyrineMainForm::fillLocationMenu() {
@@ -174,6 +180,7 @@ void TQVPapyrineMainForm::setCardView(desktop::CardView view) {
 }
 
 void TQVPapyrineMainForm::cardTabChanged() {
+    notePlace();
     fillCardList();
     showDetails();
 }

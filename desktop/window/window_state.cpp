@@ -44,6 +44,27 @@ std::optional<bool> getBool(const char *name) {
 
 constexpr int kLargest = 100000;
 
+std::string widthsText(const std::vector<int> &widths) {
+    std::string text;
+    for (int w : widths) text += (text.empty() ? "" : ",") + std::to_string(w);
+    return text;
+}
+
+// Column widths separated by commas; nullopt when one is not a width.
+std::optional<std::vector<int>> widthsOf(const std::string &text) {
+    std::vector<int> widths;
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const auto w = integer(text.substr(start, end - start), 0, kLargest);
+        if (!w) return std::nullopt;
+        widths.push_back(*w);
+        start = end + 1;
+    }
+    return widths;
+}
+
 }  // namespace
 
 void saveWindowState(const WindowState &s) {
@@ -60,13 +81,12 @@ void saveWindowState(const WindowState &s) {
     put("PanelMemoryCards.Visible", s.cardsVisible);
     put("QVListViewPalmFiles.ColumnToSort", s.sortColumn);
     put("QVListViewPalmFiles.SortDirection", s.sortDirection);
-    std::string columns;
-    for (int w : s.columnWidths) columns += (columns.empty() ? "" : ",") + std::to_string(w);
-    put("QVListViewPalmFiles.Columns", columns);
+    put("QVListViewPalmFiles.Columns", widthsText(s.columnWidths));
     put("ComboBoxCardView.ItemIndex", s.cardView);
     put("TabSetCards.Place", s.cardTab);
     put("QVListViewCardFiles.ColumnToSort", s.cardSortColumn);
     put("QVListViewCardFiles.SortDirection", s.cardSortDirection);
+    put("QVListViewCardFiles.Columns", widthsText(s.cardColumnWidths));
 }
 
 std::optional<WindowState> loadWindowState() {
@@ -95,19 +115,15 @@ std::optional<WindowState> loadWindowState() {
     s.cardsVisible = *cardsShown;
     s.sortColumn = *sortColumn;
     s.sortDirection = *direction;
-    size_t start = 0;
-    while (start <= columns->size() && !columns->empty()) {
-        size_t end = columns->find(',', start);
-        if (end == std::string::npos) end = columns->size();
-        const auto w = integer(columns->substr(start, end - start), 0, kLargest);
-        if (!w) return std::nullopt;
-        s.columnWidths.push_back(*w);
-        start = end + 1;
-    }
+    const auto widths = widthsOf(*columns);
+    if (!widths) return std::nullopt;
+    s.columnWidths = *widths;
     s.cardView = getInt("ComboBoxCardView.ItemIndex", 0, 3).value_or(s.cardView);
     s.cardTab = Registry::readString(Hive::CurrentUser, stateKey(), "TabSetCards.Place").value_or("");
     const auto cardColumn = getInt("QVListViewCardFiles.ColumnToSort", -1, 6);
     const auto cardDirection = getInt("QVListViewCardFiles.SortDirection", 0, 2);
+    const auto cardColumns = Registry::readString(Hive::CurrentUser, stateKey(), "QVListViewCardFiles.Columns");
+    if (const auto cardWidths = cardColumns ? widthsOf(*cardColumns) : std::nullopt) s.cardColumnWidths = *cardWidths;
     if (cardColumn && cardDirection) {
         s.cardSortColumn = *cardColumn;
         s.cardSortDirection = *cardDirection;

@@ -25,6 +25,7 @@ struct WindowState {
     std::string cardTab;       // the selected tab's place: kind and identity
     int cardSortColumn = -1;
     int cardSortDirection = 2;
+    std::vector<int> cardColumnWidths;
 };
 
 void saveWindowState(const WindowState &state);

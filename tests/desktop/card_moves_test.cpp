@@ -179,7 +179,6 @@ TEST_F(CardManagerTest, AForgottenCardTakesItsEntriesAndNoOther) {
 
 TEST_F(CardManagerTest, ATableThatCannotBeWrittenIsReportedAndTheListStaysAsStored) {
     TQVCardList &cards = *data_->cards();
-    const auto before = palmtest::readFile(table_);
     // Something in the way of the new table: it cannot take the old one's place.
     std::filesystem::remove(table_);
     std::filesystem::create_directories(table_ / "in-the-way");
@@ -198,7 +197,6 @@ TEST_F(CardManagerTest, ATableThatCannotBeWrittenIsReportedAndTheListStaysAsStor
     ASSERT_TRUE(again.selectUser(ann_, ignored));
     EXPECT_FALSE(again.cards()->tableRead());
     EXPECT_EQ(again.files().count(), 1u);
-    (void)before;
 }
 
 // ---- moves ----------------------------------------------------------------------
@@ -271,11 +269,11 @@ TEST_F(MoveTest, TheFourWaysResetWhatTheySayAndRefuseWhatTheyMust) {
         {"C renames only", MoveWay::MoveCommand, false, "Another fairly long name for a document.txt", Plain, {},
          "Another fairly long name fo.txt", 4, 1},
         {"D renames only", MoveWay::LocationChoice, true, "Memo.txt", Plain, {}, "Memo.txt", 4, 1},
-        {"synchronized", MoveWay::MoveCommand, true, "Sent.txt", Synchronized, kAddAlreadyTransferred},
-        {"synchronized, B", MoveWay::OntoTab, false, "Sent.txt", Synchronized, kAddAlreadyTransferred},
-        {"same name in the folder", MoveWay::LocationChoice, true, "Twin.txt", NameTakenOnCard, kAddAlreadyAdded},
-        {"RAM name taken, dialog cancelled", MoveWay::BetweenLists, false, "Taken.txt", RamNameTaken, kAddCanceled},
-        {"database held", MoveWay::OntoTab, true, "Held.txt", DatabaseHeld, kAddDatabaseError},
+        {"synchronized", MoveWay::MoveCommand, true, "Sent.txt", Synchronized, kAddAlreadyTransferred, "", 0, 0},
+        {"synchronized, B", MoveWay::OntoTab, false, "Sent.txt", Synchronized, kAddAlreadyTransferred, "", 0, 0},
+        {"same name in the folder", MoveWay::LocationChoice, true, "Twin.txt", NameTakenOnCard, kAddAlreadyAdded, "", 0, 0},
+        {"RAM name taken, dialog cancelled", MoveWay::BetweenLists, false, "Taken.txt", RamNameTaken, kAddCanceled, "", 0, 0},
+        {"database held", MoveWay::OntoTab, true, "Held.txt", DatabaseHeld, kAddDatabaseError, "", 0, 0},
     };
     const DesktopSettings cardsCopyOnly{1, 0, "/Documents"};
     int n = 0;
@@ -290,8 +288,12 @@ TEST_F(MoveTest, TheFourWaysResetWhatTheySayAndRefuseWhatTheyMust) {
         changed.record.syncMode = 1;
         if (c.setup == Synchronized) changed.record.syncedFileTime = 1;
         ASSERT_EQ(data_->files().updateFromCopy(changed, *e), 0);
-        if (c.setup == NameTakenOnCard) ASSERT_TRUE(add(card, folder + "twin/" + c.file));
-        if (c.setup == RamNameTaken) ASSERT_TRUE(add(AddTarget::ram(), folder + "ram/" + c.file));
+        if (c.setup == NameTakenOnCard) {
+            ASSERT_TRUE(add(card, folder + "twin/" + c.file));
+        }
+        if (c.setup == RamNameTaken) {
+            ASSERT_TRUE(add(AddTarget::ram(), folder + "ram/" + c.file));
+        }
         const qv::SyncFileRecord before = storedRecord(*e);
         std::unique_ptr<FileHolder> holder;
         if (c.setup == DatabaseHeld) {

@@ -10,6 +10,7 @@
 #include "manage_cards_dialog.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMenu>
@@ -183,8 +184,12 @@ TEST_F(CardWindowTest, CardsOfRealHotSyncsUnderTheFourViewsWithTheViewAndTabKept
     w.setCardView(CardView::Slots);
     w.cardTabs()->setCurrentIndex(1);
     EXPECT_EQ(w.findChild<QLabel *>("CardInfo")->text(), "0 file(s)");
+    w.cardList()->header()->resizeSection(desk::kColumnType, 123);
+    w.cardList()->entries()->setSort(desk::kColumnName, desk::kSortDescending);
     closeWindow();
     auto &again = open();
+    EXPECT_EQ(again.cardList()->header()->sectionSize(desk::kColumnType), 123);
+    EXPECT_EQ(again.cardList()->entries()->sortDirection(), desk::kSortDescending);
     EXPECT_EQ(again.cardView(), CardView::Slots);
     EXPECT_EQ(again.cardTabs()->tabText(again.cardTabs()->currentIndex()), "Card Slot 2");
 }
