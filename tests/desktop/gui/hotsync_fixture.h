@@ -21,10 +21,13 @@
 namespace guitest {
 
 // Steps run in order, each once its condition holds; each act runs from
-// the event loop, so an act may open a modal window.
+// the event loop, so an act may open a modal window. Steps that are not done
+// in time close the modal windows they wait in, so that the test fails
+// instead of waiting inside them for ever.
 class Steps : public QObject {
 public:
     Steps() {
+        clock_.start();
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] { run(); });
         timer_.start();
@@ -37,6 +40,8 @@ public:
 
 private:
     void run() {
+        if (next_ < steps_.size() && clock_.elapsed() > kWaitMs)
+            if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) modal->done(0);
         if (next_ == steps_.size() || !steps_[next_].first()) return;
         auto act = steps_[next_++].second;
         ++acting_;
@@ -46,6 +51,7 @@ private:
         });
     }
     QTimer timer_;
+    QElapsedTimer clock_;
     std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
     size_t next_ = 0;
     int acting_ = 0;
