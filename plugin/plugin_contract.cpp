@@ -2,6 +2,7 @@
 // lookups, and the templates of the file-list databases.
 #include "QVDocsPlugin.h"
 #include "QVDPCommon.h"
+#include "format_ids.h"
 #include "format_tables.h"
 #include "palm_header.h"
 #include "plugin_names.h"
@@ -138,7 +139,7 @@ QV_EXPORT void QVDP_GetDesktopFormatFromCardFile(int32_t /*volume*/, const char 
 QV_EXPORT uint8_t QVDP_ModifyPalmFileName(const char *desktopPath, char *name) {
     if (!desktopPath || !name) return 0;
     const QVDP_Format *format = recognized(formatTableByExtension(), desktopPath);
-    if (!format || format->id != kFormatPalmDoc) return 0;
+    if (!format || format->id != qv::kFormatPalmDoc) return 0;
     PalmDatabaseHeader header;
     if (readPalmDatabaseHeader(desktopPath, header))
         std::memcpy(name, header.name.c_str(), header.name.size() + 1);
