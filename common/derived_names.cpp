@@ -1,11 +1,11 @@
 #include "derived_names.h"
 
+#include "utf8_text.h"
+
 namespace qv {
 
 void shortenUtf8(std::string &text, std::size_t size) {
-    if (text.size() <= size) return;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-    text.resize(size);
+    text.resize(utf8PrefixLength(text, size));
 }
 
 std::string derivedPath(std::string_view path, std::string_view suffix, std::size_t maxLength) {

@@ -3,7 +3,9 @@
 #include "conduit_strings.h"
 #include "hotsync_log.h"
 #include "sync_manager.h"
+#include "utf8_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,10 +17,8 @@ ConduitLog *g_currentLog = nullptr;
 
 // A cut at `limit` bytes that does not split a UTF-8 sequence.
 std::size_t cutPoint(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text.size();
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut == 0 ? limit : cut;
+    const std::size_t cut = qv::utf8PrefixLength(text, limit);
+    return cut == 0 ? std::min(limit, text.size()) : cut;
 }
 
 void writeLine(int level, std::string_view line) {

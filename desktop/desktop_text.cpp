@@ -1,5 +1,7 @@
 #include "desktop_text.h"
 
+#include "utf8_text.h"
+
 #include <algorithm>
 
 namespace desktop {
@@ -31,11 +33,7 @@ std::string lowerAscii(std::string_view text) {
 }
 
 std::string cutText(std::string_view text, std::size_t maxBytes) {
-    if (text.size() <= maxBytes) return std::string(text);
-    size_t end = maxBytes;
-    // Step back over continuation bytes so that no sequence is split.
-    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end));
+    return std::string(text.substr(0, qv::utf8PrefixLength(text, maxBytes)));
 }
 
 std::string fileNameOf(std::string_view path) {

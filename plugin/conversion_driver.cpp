@@ -4,6 +4,7 @@
 #include "conversion_results.h"
 #include "docs_container.h"
 #include "error_record.h"
+#include "format_ids.h"
 #include "format_tables.h"
 #include "palm_doc_file.h"
 #include "shared_file.h"
@@ -23,32 +24,31 @@ namespace qvplugin {
 
 namespace {
 
-enum Format : int32_t {
-    kWord = 1,
-    kDocs = 6,
-    kExcel = 21,
-    kPresentation = 31,
-    kSlides = 32,
-};
+using qv::kFormatDocs;
+using qv::kFormatExcel;
+using qv::kFormatPalmDoc;
+using qv::kFormatPresentation;
+using qv::kFormatSlides;
+using qv::kFormatWord;
 
 // Desktop formats only the office programs read and write.
-bool isLotusOrQuattro(int32_t format) { return format >= 33 && format <= 37; }
-bool isWordPerfectOrHtml(int32_t format) { return format == 38 || format == 39; }
+bool isLotusOrQuattro(int32_t format) { return format >= qv::kFormatLotusWks && format <= qv::kFormatQuattroPro; }
+bool isWordPerfectOrHtml(int32_t format) { return format == qv::kFormatWordPerfect || format == qv::kFormatHtml; }
 
 bool isOfficeToHandheld(int32_t from, int32_t to) {
-    return (isLotusOrQuattro(from) && to == kExcel) || (isWordPerfectOrHtml(from) && to == kWord);
+    return (isLotusOrQuattro(from) && to == kFormatExcel) || (isWordPerfectOrHtml(from) && to == kFormatWord);
 }
 bool isOfficeFromHandheld(int32_t from, int32_t to) {
-    return (from == kExcel && isLotusOrQuattro(to)) || (from == kWord && isWordPerfectOrHtml(to));
+    return (from == kFormatExcel && isLotusOrQuattro(to)) || (from == kFormatWord && isWordPerfectOrHtml(to));
 }
 
 enum class Converter { None, WordToDocs, DocsToWord, PresentationToSlides, SlidesToPresentation, Office };
 
 Converter converterFor(int32_t from, int32_t to) {
-    if (from == kWord && to == kDocs) return Converter::WordToDocs;
-    if (from == kDocs && to == kWord) return Converter::DocsToWord;
-    if (from == kPresentation && to == kSlides) return Converter::PresentationToSlides;
-    if (from == kSlides && to == kPresentation) return Converter::SlidesToPresentation;
+    if (from == kFormatWord && to == kFormatDocs) return Converter::WordToDocs;
+    if (from == kFormatDocs && to == kFormatWord) return Converter::DocsToWord;
+    if (from == kFormatPresentation && to == kFormatSlides) return Converter::PresentationToSlides;
+    if (from == kFormatSlides && to == kFormatPresentation) return Converter::SlidesToPresentation;
     if (isOfficeToHandheld(from, to) || isOfficeFromHandheld(from, to)) return Converter::Office;
     return Converter::None;
 }
@@ -93,6 +93,14 @@ int fileFailureOf(uint32_t result, const std::string &source, const std::string 
     return 0;
 }
 
+// The converter's message, with the reason beside it when one is known:
+// "Bad or not supported file format (the piece table is damaged ...)".
+std::string conversionMessage(uint32_t result, const conv::ConversionFailure &failure) {
+    std::string message = conv::resultText(result);
+    if (failure) message += " (" + failure.describe() + ")";
+    return message;
+}
+
 // Runs the converter the pair of formats needs from source into
 // destination. A failure is a conversion error naming the converter's
 // message or, for the office programs, `reported` (the file the user knows).
@@ -107,15 +115,17 @@ bool runConverter(const DocumentConverters &converters, QVDP_Error *error, Conve
     case Converter::WordToDocs:
     case Converter::DocsToWord: {
         truncates = true;
-        const uint32_t result = converter == Converter::WordToDocs ? converters.wordToDocs(source, destination)
-                                                                   : converters.docsToWord(source, destination);
+        conv::ConversionFailure failure;
+        const uint32_t result = converter == Converter::WordToDocs
+                                    ? converters.wordToDocs(source, destination, failure)
+                                    : converters.docsToWord(source, destination, failure);
         ok = !conv::resultFailed(result);
         std::string blamed;
         if (ok) break;
         if (const int err = fileFailureOf(result, source, destination, blamed))
             qv::setFileError(error, qv::kGeneralFileError, blamed, uint32_t(err));
         else
-            qv::setConversionError(error, conv::resultText(result));
+            qv::setConversionError(error, conversionMessage(result, failure));
         break;
     }
     case Converter::PresentationToSlides:
@@ -162,7 +172,7 @@ bool readStream(QVDP_Error *error, const char *name, const std::string &file) {
 void storeOnHandheld(QVDP_Error *error, const std::string &file, const char *name, const QVDP_Format &row) {
     if (row.id == kFormatPalmDoc)
         installPalmDocFile(error, file, name);
-    else if (row.id == kDocs)
+    else if (row.id == kFormatDocs)
         writeDocsContainer(error, file, name);
     else
         writeStream(error, file, name, row.creator, row.type);
@@ -255,7 +265,7 @@ void copyFromPalmDevice(const DocumentConverters &converters, QVDP_Error *error,
     if (badArguments(error, {desktopFile, databaseName})) return;
     if (handheldFormat == kFormatPalmDoc)
         exportPalmDocFile(error, databaseName, desktopFile);
-    else if (handheldFormat == kDocs)
+    else if (handheldFormat == kFormatDocs)
         readDocsContainer(error, databaseName, desktopFile);
     else
         readStream(error, databaseName, desktopFile);
@@ -291,7 +301,7 @@ void copyFromPalmCard(const DocumentConverters &converters, QVDP_Error *error, c
 
 void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t,
                        int32_t handheldFormat) {
-    if (handheldFormat != kSlides) return;
+    if (handheldFormat != kFormatSlides) return;
     if (badArguments(error, {desktopFile, temporaryFile})) return;
     const int in = platform::openFile(desktopFile, platform::Access::Read, platform::Disposition::OpenExisting,
                                       platform::Share::Read);

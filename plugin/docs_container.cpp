@@ -5,6 +5,7 @@
 #include "database_handles.h"
 #include "desktop_file.h"
 #include "error_record.h"
+#include "format_ids.h"
 #include "format_tables.h"
 #include "status_codes.h"
 
@@ -17,7 +18,6 @@ namespace qvplugin {
 
 namespace {
 
-constexpr int32_t kDocsFormat = 6;
 constexpr size_t kAppInfoSize = 6;
 constexpr uint16_t kAppInfoMark = 12;
 constexpr uint32_t kMaxRecords = 0xFFFF;
@@ -155,7 +155,7 @@ bool writeDocsContainer(QVDP_Error *error, const std::string &desktopFile, const
     DesktopFile in(error, desktopFile, DesktopFile::Read);
     if (!in.ok()) return false;
     const QVDP_Format *row = nullptr;
-    QVGetFormat(kDocsFormat, formatTable(), &row);
+    QVGetFormat(qv::kFormatDocs, formatTable(), &row);
     palm::sync::CreateDbInfo info;
     info.name = handheldName(name);
     info.creator = row ? row->creator : 0;

@@ -10,11 +10,13 @@ namespace {
 
 class PluginConverters final : public DocumentConverters {
 public:
-    uint32_t wordToDocs(const std::string &source, const std::string &destination) const override {
-        return conv::convertWordToDocs(source, destination);
+    uint32_t wordToDocs(const std::string &source, const std::string &destination,
+                        conv::ConversionFailure &failure) const override {
+        return conv::convertWordToDocs(source, destination, &failure);
     }
-    uint32_t docsToWord(const std::string &source, const std::string &destination) const override {
-        return conv::convertDocsToWord(source, destination);
+    uint32_t docsToWord(const std::string &source, const std::string &destination,
+                        conv::ConversionFailure &failure) const override {
+        return conv::convertDocsToWord(source, destination, &failure);
     }
     bool officeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
                           int32_t destinationFormat) const override {

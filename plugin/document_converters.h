@@ -6,6 +6,7 @@
 // tests hand the driver converters of their own.
 #pragma once
 
+#include "conversion_results.h"
 #include "qvdp_types.h"
 
 #include <cstdint>
@@ -18,9 +19,12 @@ public:
     virtual ~DocumentConverters() = default;
 
     // 0, or a result code of the converter core (its text is the message the
-    // user sees). The destination is created or truncated first.
-    virtual uint32_t wordToDocs(const std::string &source, const std::string &destination) const = 0;
-    virtual uint32_t docsToWord(const std::string &source, const std::string &destination) const = 0;
+    // user sees) with the reason in failure. The destination is created or
+    // truncated first.
+    virtual uint32_t wordToDocs(const std::string &source, const std::string &destination,
+                                conv::ConversionFailure &failure) const = 0;
+    virtual uint32_t docsToWord(const std::string &source, const std::string &destination,
+                                conv::ConversionFailure &failure) const = 0;
 
     // true when the office program wrote the destination; false for every
     // failure, also for a pair of formats no program converts.

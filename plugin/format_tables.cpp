@@ -1,5 +1,6 @@
 #include "format_tables.h"
 
+#include "format_ids.h"
 #include "palm_header.h"
 
 #include <vector>
@@ -8,49 +9,86 @@ namespace qvplugin {
 
 namespace {
 
+using namespace qv;
+
 constexpr uint32_t fourcc(const char (&c)[5]) { return QV_FOURCC(c[0], c[1], c[2], c[3]); }
 
 constexpr uint32_t kTransferOnly = QVDP_FORMAT_TRANSFER_ONLY;
 
 const QVDP_Format kFormats[] = {
-    {1, ".DOC", "Microsoft Word", 0, 1, 1, fourcc("WORD"), fourcc("QVMW"), 1, nullptr},
-    {2, ".TXT", "Text File", 0, 1, 1, fourcc("TEXT"), fourcc("QVMW"), 1, nullptr},
-    {3, ".RTF", "Rich Text", 0, 1, 1, fourcc(".RTF"), fourcc("QVMW"), 1, nullptr},
-    {5, ".PDB", "Palm Doc", kTransferOnly, 1, 1, fourcc("TEXt"), fourcc("REAd"), 1, isPalmDocFile},
-    {6, ".MWD", "Tarvoc Docs", 0, 1, 0, fourcc("QVWD"), fourcc("QVMW"), 1, nullptr},
-    {21, ".XLS", "Microsoft Excel", 0, 1, 1, fourcc("XLSa"), fourcc("QVME"), 2, nullptr},
-    {22, ".CSV", "Comma Separated", 0, 1, 1, fourcc("CSVa"), fourcc("QVME"), 2, nullptr},
-    {23, ".XML", "Excel XML", 0, 1, 1, fourcc("mexl"), fourcc("QVME"), 2, nullptr},
-    {31, ".PPT", "Power Point", 0, 0, 1, 0, 0, 3, nullptr},
-    {32, ".QVS", "Tarvoc Slides", 0, 1, 0, fourcc("Mppt"), fourcc("QVSS"), 3, nullptr},
-    {33, ".WKS", "Lotus 1-2-3 (*.wks)", 0, 0, 1, 0, 0, 2, nullptr},
-    {34, ".WK1", "Lotus 1-2-3 (*.wk1)", 0, 0, 1, 0, 0, 2, nullptr},
-    {35, ".WK3", "Lotus 1-2-3 (*.wk3)", 0, 0, 1, 0, 0, 2, nullptr},
-    {36, ".WK4", "Lotus 1-2-3 (*.wk4)", 0, 0, 1, 0, 0, 2, nullptr},
-    {37, ".WQ1", "Quattro Pro", 0, 0, 1, 0, 0, 2, nullptr},
-    {38, ".WPD", "Word Perfect", 0, 0, 1, 0, 0, 1, nullptr},
-    {39, ".HTM;.HTML", "HTML Pages", 0, 0, 1, 0, 0, 1, nullptr},
+    {kFormatWord, ".DOC", "Microsoft Word", 0, 1, 1, fourcc("WORD"), fourcc("QVMW"), 1, nullptr},
+    {kFormatText, ".TXT", "Text File", 0, 1, 1, fourcc("TEXT"), fourcc("QVMW"), 1, nullptr},
+    {kFormatRichText, ".RTF", "Rich Text", 0, 1, 1, fourcc(".RTF"), fourcc("QVMW"), 1, nullptr},
+    {kFormatPalmDoc, ".PDB", "Palm Doc", kTransferOnly, 1, 1, fourcc("TEXt"), fourcc("REAd"), 1, isPalmDocFile},
+    {kFormatDocs, ".MWD", "Tarvoc Docs", 0, 1, 0, fourcc("QVWD"), fourcc("QVMW"), 1, nullptr},
+    {kFormatExcel, ".XLS", "Microsoft Excel", 0, 1, 1, fourcc("XLSa"), fourcc("QVME"), 2, nullptr},
+    {kFormatCommaSeparated, ".CSV", "Comma Separated", 0, 1, 1, fourcc("CSVa"), fourcc("QVME"), 2, nullptr},
+    {kFormatExcelXml, ".XML", "Excel XML", 0, 1, 1, fourcc("mexl"), fourcc("QVME"), 2, nullptr},
+    {kFormatPresentation, ".PPT", "Power Point", 0, 0, 1, 0, 0, 3, nullptr},
+    {kFormatSlides, ".QVS", "Tarvoc Slides", 0, 1, 0, fourcc("Mppt"), fourcc("QVSS"), 3, nullptr},
+    {kFormatLotusWks, ".WKS", "Lotus 1-2-3 (*.wks)", 0, 0, 1, 0, 0, 2, nullptr},
+    {kFormatLotusWk1, ".WK1", "Lotus 1-2-3 (*.wk1)", 0, 0, 1, 0, 0, 2, nullptr},
+    {kFormatLotusWk3, ".WK3", "Lotus 1-2-3 (*.wk3)", 0, 0, 1, 0, 0, 2, nullptr},
+    {kFormatLotusWk4, ".WK4", "Lotus 1-2-3 (*.wk4)", 0, 0, 1, 0, 0, 2, nullptr},
+    {kFormatQuattroPro, ".WQ1", "Quattro Pro", 0, 0, 1, 0, 0, 2, nullptr},
+    {kFormatWordPerfect, ".WPD", "Word Perfect", 0, 0, 1, 0, 0, 1, nullptr},
+    {kFormatHtml, ".HTM;.HTML", "HTML Pages", 0, 0, 1, 0, 0, 1, nullptr},
     {0, nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr},
 };
 
-// The ids 4, 51 and 52 have no format row: lookups of them fail, so the
+// kFormatOldDocs, kFormatReserved51 and kFormatReserved52 have no format row: lookups of them fail, so the
 // pairs naming them are never chosen.
 const QVDP_Conversion kDesktopToHandheld[] = {
-    {1, 1},   {1, 6},   {2, 2},   {3, 3},   {4, 6},   {5, 5},   {21, 21}, {22, 22},
-    {23, 23}, {31, 32}, {33, 21}, {34, 21}, {35, 21}, {36, 21}, {37, 21}, {38, 1},
-    {39, 1},  {51, 51}, {52, 52}, {0, 0},
+    {kFormatWord, kFormatWord},
+    {kFormatWord, kFormatDocs},
+    {kFormatText, kFormatText},
+    {kFormatRichText, kFormatRichText},
+    {kFormatOldDocs, kFormatDocs},
+    {kFormatPalmDoc, kFormatPalmDoc},
+    {kFormatExcel, kFormatExcel},
+    {kFormatCommaSeparated, kFormatCommaSeparated},
+    {kFormatExcelXml, kFormatExcelXml},
+    {kFormatPresentation, kFormatSlides},
+    {kFormatLotusWks, kFormatExcel},
+    {kFormatLotusWk1, kFormatExcel},
+    {kFormatLotusWk3, kFormatExcel},
+    {kFormatLotusWk4, kFormatExcel},
+    {kFormatQuattroPro, kFormatExcel},
+    {kFormatWordPerfect, kFormatWord},
+    {kFormatHtml, kFormatWord},
+    {kFormatReserved51, kFormatReserved51},
+    {kFormatReserved52, kFormatReserved52},
+    {0, 0},
 };
 
 const QVDP_Conversion kHandheldToDesktop[] = {
-    {1, 1},   {2, 2},   {3, 3},   {5, 5},   {6, 1},   {6, 2},   {6, 3},
-    {21, 21}, {22, 22}, {23, 23}, {32, 31}, {21, 33}, {21, 34}, {21, 35},
-    {21, 36}, {21, 37}, {1, 38},  {1, 39},  {51, 51}, {52, 52}, {0, 0},
+    {kFormatWord, kFormatWord},
+    {kFormatText, kFormatText},
+    {kFormatRichText, kFormatRichText},
+    {kFormatPalmDoc, kFormatPalmDoc},
+    {kFormatDocs, kFormatWord},
+    {kFormatDocs, kFormatText},
+    {kFormatDocs, kFormatRichText},
+    {kFormatExcel, kFormatExcel},
+    {kFormatCommaSeparated, kFormatCommaSeparated},
+    {kFormatExcelXml, kFormatExcelXml},
+    {kFormatSlides, kFormatPresentation},
+    {kFormatExcel, kFormatLotusWks},
+    {kFormatExcel, kFormatLotusWk1},
+    {kFormatExcel, kFormatLotusWk3},
+    {kFormatExcel, kFormatLotusWk4},
+    {kFormatExcel, kFormatQuattroPro},
+    {kFormatWord, kFormatWordPerfect},
+    {kFormatWord, kFormatHtml},
+    {kFormatReserved51, kFormatReserved51},
+    {kFormatReserved52, kFormatReserved52},
+    {0, 0},
 };
 
 const QVDP_DesktopCategory kDesktopCategories[] = {
     {1, "Docs", 107},
     {2, "Spreadsheets", 108},
-    {3, "Slides", 109},
+    {kFormatRichText, "Slides", 109},
     {0, nullptr, 0},
 };
 

@@ -25,6 +25,4 @@ const QVDP_Format *formatTableWithoutRecognizers();
 // 'TEXt' and creator 'REAd'. 1 accepts, 0 refuses (also when unreadable).
 int32_t isPalmDocFile(const char *path);
 
-inline constexpr int32_t kFormatPalmDoc = 5;
-
 }  // namespace qvplugin

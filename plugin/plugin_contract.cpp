@@ -3,6 +3,7 @@
 #include "QVDocsPlugin.h"
 #include "QVDPCommon.h"
 #include "export_guard.h"
+#include "format_ids.h"
 #include "format_tables.h"
 #include "palm_header.h"
 #include "plugin_names.h"
@@ -184,7 +185,7 @@ QV_EXPORT uint8_t QVDP_ModifyPalmFileName(const char *desktopPath, char *name) {
     return qv::guardExport<uint8_t>(0, [&]() -> uint8_t {
         if (!desktopPath || !name) return 0;
         const QVDP_Format *format = recognized(formatTableByExtension(), desktopPath);
-        if (!format || format->id != kFormatPalmDoc) return 0;
+        if (!format || format->id != qv::kFormatPalmDoc) return 0;
         PalmDatabaseHeader header;
         if (readPalmDatabaseHeader(desktopPath, header))
             std::memcpy(name, header.name.c_str(), header.name.size() + 1);

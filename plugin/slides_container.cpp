@@ -4,6 +4,7 @@
 #include "database_handles.h"
 #include "desktop_file.h"
 #include "error_record.h"
+#include "format_ids.h"
 #include "format_tables.h"
 #include "status_codes.h"
 
@@ -16,7 +17,6 @@ namespace qvplugin {
 
 namespace {
 
-constexpr int32_t kSlidesFormat = 32;
 constexpr size_t kPieceSize = 4096;
 // No handheld record is longer; a database that says otherwise is damaged.
 constexpr uint32_t kLongestRecord = 0xFFFF;
@@ -75,7 +75,7 @@ bool writeSlidesContainer(QVDP_Error *error, const std::string &desktopFile, con
     DesktopFile in(error, desktopFile, DesktopFile::Read);
     if (!in.ok()) return false;
     const QVDP_Format *row = nullptr;
-    QVGetFormat(kSlidesFormat, formatTable(), &row);
+    QVGetFormat(qv::kFormatSlides, formatTable(), &row);
     palm::sync::CreateDbInfo info;
     info.name = name;
     info.creator = row ? row->creator : 0;

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -29,6 +28,7 @@ bool knownResult(int rc) {
     switch (rc) {
     case conv::kWriterOk:
     case conv::kWriterBadInput:
+    case conv::kFailShortPictureData:
     case conv::kWriterWriteFailed:
     case conv::kWriterNoMemory:
     case conv::kWriterProtected:
@@ -49,19 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     conv::MemoryStream written(destination.bytes());
     std::unique_ptr<conv::CompoundStorage> storage = conv::openStorage(written);
     if (!storage) std::abort();
-    conv::DocumentStream *document = storage->openDocumentStream(conv::kWordDocumentStream);
-    conv::DocumentStream *table = storage->openDocumentStream(conv::kTable1Stream);
-    conv::DocumentStream *pictures = storage->openDocumentStream(conv::kDataStream);
-    if (document == nullptr || table == nullptr) std::abort();
-    conv::DocumentStreamSource documentSource(*document), tableSource(*table);
-    std::optional<conv::DocumentStreamSource> dataSource;
-    if (pictures) dataSource.emplace(*pictures);
-    conv::WordStreams streams;
-    streams.wordDocument = &documentSource;
-    streams.table1 = &tableSource;
-    streams.data = dataSource ? &*dataSource : nullptr;
+    conv::WordStorageStreams streams(*storage);
+    // The writer makes no "0Table".
+    if (streams.streams().wordDocument == nullptr || streams.streams().table1 == nullptr ||
+        streams.streams().table0 != nullptr)
+        std::abort();
     conv::MemoryStream docs;
     conv::DocsStream out(docs);
-    if (conv::convertWordStreams(streams, out) != conv::kWordOk) std::abort();
+    if (conv::convertWordStreams(streams.streams(), out) != conv::kWordOk) std::abort();
     return 0;
 }

@@ -71,12 +71,6 @@ int compareNames(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace cfb
 
-std::u16string_view wordStreamName(int index) {
-    static constexpr std::u16string_view kNames[kWordStreamCount] = {u"Data", u"1Table", u"0Table",
-                                                                     u"WordDocument"};
-    return index >= 0 && index < kWordStreamCount ? kNames[index] : std::u16string_view();
-}
-
 bool isCompoundFile(ByteStream &stream) {
     uint8_t bytes[sizeof kSignature];
     stream.seek(0, ByteStream::kBegin);

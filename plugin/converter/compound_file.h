@@ -20,17 +20,6 @@
 
 namespace conv {
 
-// The streams the Word converters use, by index.
-enum WordStreamIndex {
-    kDataStream = 0,
-    kTable1Stream = 1,
-    kTable0Stream = 2,
-    kWordDocumentStream = 3,
-    kWordStreamCount = 4,
-};
-// "Data", "1Table", "0Table", "WordDocument"; empty for any other index.
-std::u16string_view wordStreamName(int index);
-
 // The header values the storage works with.
 struct CompoundHeader {
     uint16_t minorVersion = 0;
@@ -73,11 +62,9 @@ public:
     // The stream of that name below the root, opened on first request and
     // the same object afterwards; none when absent or not a stream.
     DocumentStream *openStream(std::u16string_view name);
-    DocumentStream *openDocumentStream(int index) { return openStream(wordStreamName(index)); }
     // A new empty stream below the root of a created container; none when
     // the name is taken or not valid, or the container cannot grow.
     DocumentStream *createStream(std::u16string_view name);
-    DocumentStream *createDocumentStream(int index) { return createStream(wordStreamName(index)); }
 
     // Closes every open stream (committing written ones) and writes the
     // allocation table and the header back. False when a write failed.

@@ -3,6 +3,7 @@
 namespace conv {
 
 int32_t ContentSink::begin(DocsReader &) { return 0; }
+int32_t ContentSink::itemStart(uint16_t, int64_t) { return 0; }
 int32_t ContentSink::header(const DocsHeader &) { return 0; }
 int32_t ContentSink::docInfo(const DocsDocInfo &, int64_t) { return 0; }
 int32_t ContentSink::pageSetup(const DocsPageSetup &, int64_t) { return 0; }

@@ -34,6 +34,11 @@ public:
 
     // Before the first record; the reader's stream is available from here on.
     virtual int32_t begin(DocsReader &reader);
+    // Before DocsReader takes an item from the stream: its type (0 for text)
+    // and the offset at which it begins. The item's own event follows; an
+    // item that brings none was stepped over as unreadable. For sinks that
+    // list a file as it lies (the Word reader gives no items).
+    virtual int32_t itemStart(uint16_t type, int64_t offset);
     virtual int32_t header(const DocsHeader &header);
     virtual int32_t docInfo(const DocsDocInfo &info, int64_t offset);
     virtual int32_t pageSetup(const DocsPageSetup &setup, int64_t offset);

@@ -12,9 +12,12 @@ int32_t DocsReader::run(ByteStream &stream, ContentSink &sink) {
     try {
         stream_ = std::make_unique<DocsStream>(stream);
         sink_ = &sink;
+        damagedAt_ = -1;
         int32_t rc = sink_->begin(*this);
         if (rc == kOk) rc = readHeader();
         if (rc == kOk) rc = documentLoop();
+        // A record that fails to read or skip leaves the stream at its start.
+        if (rc == kDamaged) damagedAt_ = stream_->tell();
         sink_ = nullptr;
         return rc;
     } catch (const std::bad_alloc &) {
@@ -69,7 +72,9 @@ int32_t DocsReader::documentLoop() {
     while (true) {
         int type = s.nextToken();
         int64_t offset = s.tell();
-        int32_t rc = kOk;
+        // A section's loop takes its own start.
+        int32_t rc = type == kDocsSectionStart ? int32_t(kOk) : take(type, offset);
+        if (rc != kOk) return rc;
         switch (type) {
         case kDocsSectionStart:
             rc = section();
@@ -102,7 +107,9 @@ int32_t DocsReader::section() {
     while (true) {
         int type = s.nextToken();
         int64_t offset = s.tell();
-        int32_t rc = kOk;
+        bool takenInside = type == kDocsParagraphStart || type == kDocsTableStart;
+        int32_t rc = takenInside ? int32_t(kOk) : take(type, offset);
+        if (rc != kOk) return rc;
         switch (type) {
         case kDocsSectionStart:
             section_ = DocsSection();
@@ -130,12 +137,15 @@ int32_t DocsReader::paragraph() {
     DocsStream &s = *stream_;
     int64_t offset = s.tell();
     paragraph_ = DocsParagraph();
-    int32_t rc = s.readParagraph(paragraph_) == kDocsOk ? sink_->paragraphProps(paragraph_, offset) : skip();
+    int32_t rc = take(kDocsParagraphStart, offset);
+    if (rc != kOk) return rc;
+    rc = s.readParagraph(paragraph_) == kDocsOk ? sink_->paragraphProps(paragraph_, offset) : skip();
     if (rc != kOk) return rc;
     format_ = DocsCharFormat();
     while (true) {
         int type = s.nextToken();
         offset = s.tell();
+        if ((rc = take(type, offset)) != kOk) return rc;
         switch (type) {
         case kDocsText: {
             size_t chars = s.readUtf8(text_, kTextChunk, 2 * kTextChunk);
@@ -241,7 +251,8 @@ int32_t DocsReader::table(int depth) {
     while (true) {
         int type = s.nextToken();
         int64_t offset = s.tell();
-        int32_t rc = kOk;
+        int32_t rc = type == kDocsRowStart ? int32_t(kOk) : take(type, offset);
+        if (rc != kOk) return rc;
         switch (type) {
         case kDocsTableStart:
             if (s.readTable(table_) != kDocsOk) return kDamaged;
@@ -271,13 +282,16 @@ int32_t DocsReader::table(int depth) {
 int32_t DocsReader::row(int depth) {
     DocsStream &s = *stream_;
     int64_t offset = s.tell();
+    int32_t rc = take(kDocsRowStart, offset);
+    if (rc != kOk) return rc;
     if (s.readRow(row_) != kDocsOk) return kDamaged;
     DocsRowEnd end;
     end.leftOffset = row_.leftOffset;
-    int32_t rc = sink_->rowStart(row_, offset);
+    rc = sink_->rowStart(row_, offset);
     while (rc == kOk) {
         int type = s.nextToken();
         if (type == kDocsRowStart || type == kDocsTableEnd) break;
+        if (type != kDocsCellStart && (rc = take(type, s.tell())) != kOk) break;
         switch (type) {
         case kDocsCellStart:
             rc = cell(depth, end);
@@ -299,12 +313,16 @@ int32_t DocsReader::row(int depth) {
 int32_t DocsReader::cell(int depth, DocsRowEnd &row) {
     DocsStream &s = *stream_;
     int64_t offset = s.tell();
+    int32_t rc = take(kDocsCellStart, offset);
+    if (rc != kOk) return rc;
     if (s.readCell(cell_) != kDocsOk) return kDamaged;
     row.cellWidths.push_back(cell_.width);
-    int32_t rc = sink_->cellStart(cell_, offset);
+    rc = sink_->cellStart(cell_, offset);
     while (rc == kOk) {
         int type = s.nextToken();
         if (type == kDocsRowStart || type == kDocsCellStart || type == kDocsTableEnd) break;
+        bool takenInside = type == kDocsParagraphStart || type == kDocsTableStart;
+        if (!takenInside && (rc = take(type, s.tell())) != kOk) break;
         switch (type) {
         case kDocsParagraphStart:
             rc = paragraph();

@@ -9,6 +9,7 @@
 
 #include "byte_stream.h"
 #include "content_sink.h"
+#include "conversion_results.h"
 #include "docs_model.h"
 #include "docs_stream.h"
 
@@ -20,9 +21,9 @@ namespace conv {
 class DocsReader {
 public:
     enum Result : int32_t {
-        kOk = 0,
-        kNoMemory = 1,
-        kDamaged = 2,  // a record that could be neither read nor skipped
+        kOk = kNoFailure,
+        kNoMemory = kFailNoMemory,
+        kDamaged = kFailDamagedDocs,  // a record that could be neither read nor skipped
     };
     // Tables nested deeper than this end the run as damaged.
     static constexpr int kMaxTableDepth = 64;
@@ -38,6 +39,8 @@ public:
 
     // The stream being read; valid from the sink's begin to the end of run.
     DocsStream &stream() { return *stream_; }
+    // Where the item began that ended the last run as damaged (-1: none).
+    int64_t damagedAt() const { return damagedAt_; }
 
 private:
     int32_t readHeader();
@@ -56,9 +59,12 @@ private:
     int32_t otherRecord(int type);
     // Skips the item at the stream's position; kDamaged when it cannot.
     int32_t skip();
+    // Tells the sink about the item the reader takes next.
+    int32_t take(int type, int64_t offset) { return sink_->itemStart(uint16_t(type), offset); }
 
     std::unique_ptr<DocsStream> stream_;
     ContentSink *sink_ = nullptr;
+    int64_t damagedAt_ = -1;
     DocsSection section_;
     DocsParagraph paragraph_;
     DocsCharFormat format_;

@@ -640,27 +640,123 @@ int32_t DocsStream::readParagraph(DocsParagraph &paragraph) {
     return kDocsOk;
 }
 
+// --- fixed records --------------------------------------------------------
+
+namespace {
+
+// The body bytes of the fields a writer writes, up to fieldLimit of them.
+template <class Record, size_t N>
+size_t fixedBodySize(const DocsFixedLayout<Record, N> &layout, const Record &r, size_t fieldLimit = N) {
+    size_t n = 0, count = 0;
+    for (const auto &f : layout.fields) {
+        if (!f.written || !f.isIn(r)) continue;
+        if (count++ == fieldLimit) break;
+        n += f.width();
+    }
+    return n;
+}
+
+template <class Record, size_t N>
+void buildFixed(const DocsFixedLayout<Record, N> &layout, const Record &r, RecordBuilder &b, size_t fieldLimit) {
+    using F = DocsFixedField<Record>;
+    const Record d{};
+    size_t count = 0;
+    for (const F &f : layout.fields) {
+        if (!f.written || !f.isIn(r)) continue;
+        if (count++ == fieldLimit) break;
+        const Record &from = f.writtenAsDefault ? d : r;
+        switch (f.kind) {
+        case F::kU8: b.u8(from.*(f.byteField)); break;
+        case F::kU16: b.u16(from.*(f.wordField)); break;
+        case F::kU32: b.u32(from.*(f.longField)); break;
+        case F::kU8Levels:
+            for (uint8_t v : from.*(f.byteLevels)) b.u8(v);
+            break;
+        case F::kU16Levels:
+            for (uint16_t v : from.*(f.wordLevels)) b.u16(v);
+            break;
+        }
+    }
+}
+
+// Writes a fixed record of the given type: the type, the length, the fields
+// (up to fieldLimit of them), then text as UTF-8 when given.
+template <class Record, size_t N>
+int32_t writeFixedRecord(DocsStream &s, const DocsFixedLayout<Record, N> &layout, const Record &r, uint16_t type,
+                         const std::u16string *text = nullptr, size_t fieldLimit = N) {
+    size_t textBytes = text ? DocsStream::utf8Length(*text) : 0;
+    size_t length = layout.lengthSize() + fixedBodySize(layout, r, fieldLimit) + textBytes;
+    if (length > (layout.longLength ? 0xFFFEu : 0xFFu)) return kDocsMalformedRecord;
+    RecordBuilder b;
+    b.u16(type);
+    if (layout.longLength) b.u16(uint16_t(length));
+    else b.u8(uint8_t(length));
+    buildFixed(layout, r, b, fieldLimit);
+    int32_t rc = s.writeBytes(b.data(), b.size());
+    if (rc == kDocsOk && text && s.writeUtf8(text->data(), text->size()) != text->size()) rc = kDocsWriteFailed;
+    return rc;
+}
+
+// Reads the fields of a body into r as the layout's fit says; false when
+// the body does not fit.
+// GCC cannot see that a record without 32-bit members never takes the
+// 32-bit case, and warns about a store it never makes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+template <class Record, size_t N>
+bool readFixed(const DocsFixedLayout<Record, N> &layout, BodyCursor &c, Record &r) {
+    using F = DocsFixedField<Record>;
+    using Layout = DocsFixedLayout<Record, N>;
+    for (const F &f : layout.fields)
+        if (f.setByRead != nullptr) r.*(f.setByRead) = false;
+    for (const F &f : layout.fields) {
+        if (f.setByRead == nullptr && !f.isIn(r)) continue;
+        if (c.left() < f.width()) {
+            if (layout.fit == Layout::kLeading) break;
+            return false;
+        }
+        switch (f.kind) {
+        case F::kU8: c.u8(r.*(f.byteField)); break;
+        case F::kU16: c.u16(r.*(f.wordField)); break;
+        case F::kU32: c.u32(r.*(f.longField)); break;
+        case F::kU8Levels:
+            for (uint8_t &v : r.*(f.byteLevels)) c.u8(v);
+            break;
+        case F::kU16Levels:
+            for (uint16_t &v : r.*(f.wordLevels)) c.u16(v);
+            break;
+        }
+        if (f.setByRead != nullptr) r.*(f.setByRead) = true;
+    }
+    return layout.fit != Layout::kExact || c.left() == 0;
+}
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+template <class Record, size_t N>
+int32_t DocsStream::readShortFixed(const DocsFixedLayout<Record, N> &layout, Record &r) {
+    int64_t start = tell();
+    size_t length;
+    int32_t rc = readShortRecord(layout.type, length);
+    if (rc != kDocsOk) return rc;
+    BodyCursor c(buffer_.data(), length);
+    return readFixed(layout, c, r) ? int32_t(kDocsOk) : fail(start, kDocsMalformedRecord);
+}
+
 // --- character format -----------------------------------------------------
 
 int32_t DocsStream::writeTextColor(const DocsColor &color) {
-    uint8_t b[6] = {0, uint8_t(kDocsTextColor), 4, color.red, color.green, color.blue};
-    return writeBytes(b, sizeof b);
+    return writeFixedRecord(*this, kDocsColorLayout, color, kDocsTextColor);
 }
 
 int32_t DocsStream::writeHighlightColor(const DocsColor &color) {
-    uint8_t b[6] = {0, uint8_t(kDocsHighlightColor), 4, color.red, color.green, color.blue};
-    return writeBytes(b, sizeof b);
+    return writeFixedRecord(*this, kDocsColorLayout, color, kDocsHighlightColor);
 }
 
 int32_t DocsStream::writeCharFormatRecord(const DocsCharFormat &format, bool withSize, bool withFont) {
-    size_t fontBytes = withFont ? utf8Length(format.fontName) : 0;
-    if (3 + fontBytes > 255) return kDocsMalformedRecord;
-    uint8_t length = uint8_t(withFont ? 3 + fontBytes : withSize ? 3 : 2);
-    uint8_t b[5] = {0, uint8_t(kDocsCharFormat), length, format.formatFlags, format.fontSize};
-    int32_t rc = writeBytes(b, withSize || withFont ? 5 : 4);
-    if (rc == kDocsOk && withFont && writeUtf8(format.fontName.data(), format.fontName.size()) != format.fontName.size())
-        rc = kDocsWriteFailed;
-    return rc;
+    return writeFixedRecord(*this, kDocsCharFormatLayout, format, kDocsCharFormat,
+                            withFont ? &format.fontName : nullptr, withSize || withFont ? 2 : 1);
 }
 
 int32_t DocsStream::readCharFormat(DocsCharFormat &format) {
@@ -674,20 +770,20 @@ int32_t DocsStream::readCharFormat(DocsCharFormat &format) {
     }
     size_t length;
     if ((rc = readShortBody(length)) != kDocsOk) return fail(start, rc);
-    const uint8_t *b = buffer_.data();
+    BodyCursor c(buffer_.data(), length);
     if (type == kDocsTextColor || type == kDocsHighlightColor) {
-        if (length != 3) return fail(start, kDocsMalformedRecord);
-        DocsColor color{b[0], b[1], b[2]};
+        DocsColor color;
+        if (!readFixed(kDocsColorLayout, c, color)) return fail(start, kDocsMalformedRecord);
         (type == kDocsTextColor ? format.textColor : format.highlightColor) = color;
         return kDocsOk;
     }
+    // Fields the record leaves out keep their values.
     DocsCharFormat f = format;
-    if (length >= 1) f.formatFlags = b[0];
-    if (length >= 2) f.fontSize = b[1];
-    if (length > 2) {
+    readFixed(kDocsCharFormatLayout, c, f);
+    if (c.left() > 0) {
         char16_t chars[256];
-        Utf8Decoded d = decodeUtf8(b + 2, length - 2, chars, length - 2, length - 2);
-        if (d.bytes != length - 2) return fail(start, kDocsMalformedRecord);
+        Utf8Decoded d = decodeUtf8(c.here(), c.left(), chars, c.left(), c.left());
+        if (d.bytes != c.left()) return fail(start, kDocsMalformedRecord);
         f.fontName.assign(chars, d.chars);
     }
     format = std::move(f);
@@ -698,23 +794,7 @@ int32_t DocsStream::readCharFormat(DocsCharFormat &format) {
 
 int32_t DocsStream::writeFieldStart(const DocsFieldStart &field) {
     if (field.kind > DocsFieldStart::kField) return kDocsMalformedRecord;
-    size_t fixed = field.kind == DocsFieldStart::kField ? 14 : 7;
-    size_t length = fixed + utf8Length(field.text);
-    if (length > 0xFFFE) return kDocsMalformedRecord;
-    RecordBuilder b;
-    b.u16(kDocsFieldStart);
-    b.u16(uint16_t(length));
-    b.u8(field.kind);
-    b.u32(field.id);
-    if (field.kind == DocsFieldStart::kField) {
-        b.u8(field.fieldType);
-        b.u32(field.pictureLocation);
-        b.u8(field.objectFlag);
-        b.u8(field.oleObjectFlag);
-    }
-    int32_t rc = writeBytes(b.data(), b.size());
-    if (rc == kDocsOk && writeUtf8(field.text.data(), field.text.size()) != field.text.size()) rc = kDocsWriteFailed;
-    return rc;
+    return writeFixedRecord(*this, kDocsFieldStartLayout, field, kDocsFieldStart, &field.text);
 }
 
 int32_t DocsStream::readFieldStart(DocsFieldStart &field) {
@@ -723,57 +803,35 @@ int32_t DocsStream::readFieldStart(DocsFieldStart &field) {
     if (rc != kDocsOk) return rc;
     uint16_t length;
     if (readU16(length) != kDocsOk) return fail(start, kDocsReadFailed);
-    if (length < 7) return fail(start, kDocsMalformedRecord);
-    if (int64_t(length) - 2 > remaining()) return fail(start, kDocsReadFailed);
+    if (length < 2) return fail(start, kDocsMalformedRecord);
+    size_t body = size_t(length) - 2;
+    if (int64_t(body) > remaining()) return fail(start, kDocsReadFailed);
+    // The longest fixed part (a field's), then whatever of it the kind needs.
+    uint8_t head[16];
+    DocsFieldStart longest;
+    longest.kind = DocsFieldStart::kField;
+    size_t headBytes = std::min(body, fixedBodySize(kDocsFieldStartLayout, longest));
+    if (readBytes(head, headBytes) != kDocsOk) return fail(start, kDocsReadFailed);
     DocsFieldStart f;
-    uint8_t head[5];
-    if (readBytes(head, sizeof head) != kDocsOk) return fail(start, kDocsReadFailed);
-    f.kind = head[0];
-    f.id = qv::loadBE32(head + 1);
-    size_t textBytes = size_t(length) - 7;
-    if (f.kind == DocsFieldStart::kField) {
-        if (length < 14) return fail(start, kDocsMalformedRecord);
-        uint8_t more[7];  // field type, picture location, object flag, OLE object flag
-        if (readBytes(more, sizeof more) != kDocsOk) return fail(start, kDocsReadFailed);
-        f.fieldType = more[0];
-        f.pictureLocation = qv::loadBE32(more + 1);
-        f.objectFlag = more[5];
-        f.oleObjectFlag = more[6];
-        textBytes = size_t(length) - 14;
-    } else if (f.kind > DocsFieldStart::kField) {
+    BodyCursor c(head, headBytes);
+    if (!readFixed(kDocsFieldStartLayout, c, f) || f.kind > DocsFieldStart::kField)
         return fail(start, kDocsMalformedRecord);
-    }
-    if ((rc = readUtf8Exact(textBytes, f.text)) != kDocsOk) return fail(start, rc);
+    if (seekBy(int64_t(c.position()) - int64_t(headBytes)) != kDocsOk) return fail(start, kDocsReadFailed);
+    if ((rc = readUtf8Exact(body - c.position(), f.text)) != kDocsOk) return fail(start, rc);
     field = std::move(f);
     return kDocsOk;
 }
 
 int32_t DocsStream::writeFieldEnd(const DocsFieldEnd &field) {
-    RecordBuilder b;
-    b.u16(kDocsFieldEnd);
-    b.u8(5);
-    b.u32(field.id);
-    return writeBytes(b.data(), b.size());
+    return writeFixedRecord(*this, kDocsFieldEndLayout, field, kDocsFieldEnd);
 }
 
 int32_t DocsStream::readFieldEnd(DocsFieldEnd &field) {
-    int64_t start = tell();
-    size_t length;
-    int32_t rc = readShortRecord(kDocsFieldEnd, length);
-    if (rc != kDocsOk) return rc;
-    if (length != 4) return fail(start, kDocsMalformedRecord);
-    field.id = qv::loadBE32(buffer_.data());
-    return kDocsOk;
+    return readShortFixed(kDocsFieldEndLayout, field);
 }
 
 int32_t DocsStream::writeSpecialChar(const DocsSpecialChar &special) {
-    RecordBuilder b;
-    b.u16(kDocsSpecialChar);
-    b.u16(6);
-    b.u8(special.charClass);
-    b.u16(special.character);
-    b.u8(special.specialFlag);
-    return writeBytes(b.data(), b.size());
+    return writeFixedRecord(*this, kDocsSpecialCharLayout, special, kDocsSpecialChar);
 }
 
 int32_t DocsStream::readSpecialChar(DocsSpecialChar &special) {
@@ -785,13 +843,14 @@ int32_t DocsStream::readSpecialChar(DocsSpecialChar &special) {
     if (length < 2) return fail(start, kDocsMalformedRecord);
     size_t body = size_t(length) - 2;
     if (int64_t(body) > remaining()) return fail(start, kDocsReadFailed);
-    uint8_t b[4];
-    size_t head = std::min<size_t>(body, sizeof b);
+    // The fields this system knows; the rest of a longer record is stepped over.
+    uint8_t b[8];
+    size_t head = std::min(body, fixedBodySize(kDocsSpecialCharLayout, DocsSpecialChar()));
     if (readBytes(b, head) != kDocsOk) return fail(start, kDocsReadFailed);
     if (skipForward(int64_t(body - head)) != kDocsOk) return fail(start, kDocsReadFailed);
     DocsSpecialChar s;
     BodyCursor c(b, head);
-    if (c.u8(s.charClass) && c.u16(s.character)) c.u8(s.specialFlag);
+    readFixed(kDocsSpecialCharLayout, c, s);
     special = s;
     return kDocsOk;
 }
@@ -799,34 +858,14 @@ int32_t DocsStream::readSpecialChar(DocsSpecialChar &special) {
 // --- picture --------------------------------------------------------------
 
 int32_t DocsStream::writePicture(const DocsPicture &p) {
-    RecordBuilder b;
-    b.u16(kDocsPicture);
-    b.u8(p.hasFormat ? 17 : 16);
-    b.u8(p.depth);
-    b.u8(p.version);
-    b.u32(p.dataSize);
-    b.u16(p.pixelWidth);
-    b.u16(p.pixelHeight);
-    b.u16(p.displayWidth);
-    b.u16(p.displayHeight);
-    b.u8(p.nibbles);
-    if (p.hasFormat) b.u8(p.format);
-    return writeBytes(b.data(), b.size());
+    return writeFixedRecord(*this, kDocsPictureLayout, p, kDocsPicture);
 }
 
 int32_t DocsStream::readPicture(DocsPicture &picture) {
     int64_t start = tell();
-    size_t length;
-    int32_t rc = readShortRecord(kDocsPicture, length);
-    if (rc != kDocsOk) return rc;
     DocsPicture p;
-    BodyCursor c(buffer_.data(), length);
-    p.hasFormat = false;
-    if (c.u8(p.depth) && c.u8(p.version) && c.u32(p.dataSize) && c.u16(p.pixelWidth) && c.u16(p.pixelHeight) &&
-        c.u16(p.displayWidth) && c.u16(p.displayHeight) && c.u8(p.nibbles) && c.u8(p.format)) {
-        p.hasFormat = true;
-        if (c.u8(p.reserved) && c.u16(p.horizontalScale)) c.u16(p.verticalScale);
-    }
+    int32_t rc = readShortFixed(kDocsPictureLayout, p);
+    if (rc != kDocsOk) return rc;
     if (int64_t(p.dataSize) > remaining()) return fail(start, kDocsReadFailed);
     picture = p;
     return kDocsOk;
@@ -834,75 +873,53 @@ int32_t DocsStream::readPicture(DocsPicture &picture) {
 
 // --- tables ---------------------------------------------------------------
 
+namespace {
+
+// Where a field of a short fixed record lies, from the record's start.
+template <class Record, size_t N, class Member>
+int64_t placeholderAt(int64_t start, const DocsFixedLayout<Record, N> &layout, Member Record::*member) {
+    return start + 2 + int64_t(layout.lengthSize() + layout.offsetOf(member));
+}
+
+}  // namespace
+
 int32_t DocsStream::writeTable(const DocsTable &table, int64_t *rowCountOffset) {
-    int64_t start = tell();
-    RecordBuilder b;
-    b.u16(kDocsTableStart);
-    b.u8(5);
-    b.u8(table.serial);
-    b.u16(table.rowCount);
-    b.u8(0);
-    if (rowCountOffset) *rowCountOffset = start + 4;
-    return writeBytes(b.data(), b.size());
+    if (rowCountOffset) *rowCountOffset = placeholderAt(tell(), kDocsTableLayout, &DocsTable::rowCount);
+    return writeFixedRecord(*this, kDocsTableLayout, table, kDocsTableStart);
 }
 
 int32_t DocsStream::readTable(DocsTable &table) {
-    size_t length;
-    int32_t rc = readShortRecord(kDocsTableStart, length);
-    if (rc != kDocsOk) return rc;
     DocsTable t;
-    BodyCursor c(buffer_.data(), length);
-    if (c.u8(t.serial) && c.u16(t.rowCount)) c.u8(t.reserved);
-    table = t;
-    return kDocsOk;
+    int32_t rc = readShortFixed(kDocsTableLayout, t);
+    if (rc == kDocsOk) table = t;
+    return rc;
 }
 
 int32_t DocsStream::writeRow(const DocsRow &row, DocsRowPlaceholders *placeholders) {
-    int64_t start = tell();
-    RecordBuilder b;
-    b.u16(kDocsRowStart);
-    b.u8(6);
-    b.u16(row.rowIndex);
-    b.u8(row.cellCount);
-    b.u16(row.leftOffset);
     if (placeholders) {
-        placeholders->cellCountOffset = start + 5;
-        placeholders->leftOffsetOffset = start + 6;
+        placeholders->cellCountOffset = placeholderAt(tell(), kDocsRowLayout, &DocsRow::cellCount);
+        placeholders->leftOffsetOffset = placeholderAt(tell(), kDocsRowLayout, &DocsRow::leftOffset);
     }
-    return writeBytes(b.data(), b.size());
+    return writeFixedRecord(*this, kDocsRowLayout, row, kDocsRowStart);
 }
 
 int32_t DocsStream::readRow(DocsRow &row) {
-    size_t length;
-    int32_t rc = readShortRecord(kDocsRowStart, length);
-    if (rc != kDocsOk) return rc;
     DocsRow r;
-    BodyCursor c(buffer_.data(), length);
-    if (c.u16(r.rowIndex) && c.u8(r.cellCount)) c.u16(r.leftOffset);
-    row = r;
-    return kDocsOk;
+    int32_t rc = readShortFixed(kDocsRowLayout, r);
+    if (rc == kDocsOk) row = r;
+    return rc;
 }
 
 int32_t DocsStream::writeCell(const DocsCell &cell, int64_t *widthOffset) {
-    int64_t start = tell();
-    RecordBuilder b;
-    b.u16(kDocsCellStart);
-    b.u8(4);
-    b.u8(cell.cellNumber);
-    b.u16(cell.width);
-    if (widthOffset) *widthOffset = start + 4;
-    return writeBytes(b.data(), b.size());
+    if (widthOffset) *widthOffset = placeholderAt(tell(), kDocsCellLayout, &DocsCell::width);
+    return writeFixedRecord(*this, kDocsCellLayout, cell, kDocsCellStart);
 }
 
 int32_t DocsStream::readCell(DocsCell &cell) {
-    size_t length;
-    int32_t rc = readShortRecord(kDocsCellStart, length);
-    if (rc != kDocsOk) return rc;
     DocsCell k;
-    BodyCursor c(buffer_.data(), length);
-    if (c.u8(k.cellNumber) && c.u16(k.width)) c.u8(k.reserved);
-    cell = k;
-    return kDocsOk;
+    int32_t rc = readShortFixed(kDocsCellLayout, k);
+    if (rc == kDocsOk) cell = k;
+    return rc;
 }
 
 int32_t DocsStream::writeTableEnd() {
@@ -918,50 +935,25 @@ int32_t DocsStream::readTableEnd() {
 // --- lists ----------------------------------------------------------------
 
 int32_t DocsStream::writeListDefinition(const DocsListDefinition &list) {
-    RecordBuilder b;
-    b.u16(kDocsListDefinition);
-    b.u8(33);
-    b.u32(list.listId);
-    b.u8(list.multilevel);
-    for (uint8_t f : list.formats) b.u8(f);
-    for (uint16_t s : list.startValues) b.u16(s);
-    return writeBytes(b.data(), b.size());
+    return writeFixedRecord(*this, kDocsListDefinitionLayout, list, kDocsListDefinition);
 }
 
 int32_t DocsStream::readListDefinition(DocsListDefinition &list) {
-    int64_t start = tell();
-    size_t length;
-    int32_t rc = readShortRecord(kDocsListDefinition, length);
-    if (rc != kDocsOk) return rc;
-    if (length != 32) return fail(start, kDocsMalformedRecord);
     DocsListDefinition l;
-    BodyCursor c(buffer_.data(), length);
-    c.u32(l.listId);
-    c.u8(l.multilevel);
-    for (auto &f : l.formats) c.u8(f);
-    for (auto &s : l.startValues) c.u16(s);
-    list = l;
-    return kDocsOk;
+    int32_t rc = readShortFixed(kDocsListDefinitionLayout, l);
+    if (rc == kDocsOk) list = l;
+    return rc;
 }
 
 int32_t DocsStream::writeListReference(const DocsListReference &reference) {
-    RecordBuilder b;
-    b.u16(kDocsListReference);
-    b.u8(6);
-    b.u32(reference.listId);
-    b.u8(reference.level);
-    return writeBytes(b.data(), b.size());
+    return writeFixedRecord(*this, kDocsListReferenceLayout, reference, kDocsListReference);
 }
 
 int32_t DocsStream::readListReference(DocsListReference &reference) {
-    int64_t start = tell();
-    size_t length;
-    int32_t rc = readShortRecord(kDocsListReference, length);
-    if (rc != kDocsOk) return rc;
-    if (length != 5) return fail(start, kDocsMalformedRecord);
-    reference.listId = qv::loadBE32(buffer_.data());
-    reference.level = buffer_[4];
-    return kDocsOk;
+    DocsListReference r;
+    int32_t rc = readShortFixed(kDocsListReferenceLayout, r);
+    if (rc == kDocsOk) reference = r;
+    return rc;
 }
 
 // --- character format of runs ---------------------------------------------

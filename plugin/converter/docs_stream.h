@@ -19,6 +19,9 @@
 
 namespace conv {
 
+template <class Record, size_t N>
+struct DocsFixedLayout;
+
 enum DocsStatus : int32_t {
     kDocsOk = 0,
     kDocsSeekFailed = 0x207,          // a relative seek moved less than asked
@@ -171,6 +174,10 @@ private:
     // Reads the u16 type and checks it; the stream stays where it was on failure.
     int32_t expectType(uint16_t type);
     int32_t expectTypeIn(uint16_t first, uint16_t last, uint16_t &type);
+    // Reads a short record of a fixed layout into r (fields it leaves out
+    // keep r's values); on failure the stream stays where the record began.
+    template <class Record, size_t N>
+    int32_t readShortFixed(const DocsFixedLayout<Record, N> &layout, Record &r);
     // Moves forward by count bytes only when that stays inside the stream.
     int32_t skipForward(int64_t count);
     int64_t remaining() const;

@@ -5,6 +5,8 @@
 // the caller to remove.
 #pragma once
 
+#include "conversion_results.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,6 +14,8 @@ namespace conv {
 
 // Returns 0, a result code of conversion_results.h, or one of the two
 // bypass codes when the destination cannot be created or the source opened.
-uint32_t convertDocsToWord(const std::string &sourcePath, const std::string &destinationPath);
+// failure (when given) receives the reason.
+uint32_t convertDocsToWord(const std::string &sourcePath, const std::string &destinationPath,
+                           ConversionFailure *failure = nullptr);
 
 }  // namespace conv

@@ -6,6 +6,7 @@
 // there before it is used.
 #pragma once
 
+#include "conversion_results.h"
 #include "word_vocabulary.h"
 
 #include <cstddef>
@@ -15,18 +16,16 @@
 
 namespace conv {
 
-// Results of the Word reader (0 = success); the converter entry points map
-// them to the result codes the user sees.
-enum WordResult : int {
-    kWordOk = 0,
-    kWordNotCompound = 3,
-    kWordWriteFailed = 4,
-    kWordShortRead = 5,
-    kWordBadFormat = 6,
-    kWordNoMemory = 7,
-    kWordEncrypted = 11,
-    kWordEndOfText = 14,
-};
+// The Word reader answers with failure codes (0 = success); these are the
+// names its parts use for the common ones.
+inline constexpr FailureCode kWordOk = kNoFailure;
+inline constexpr FailureCode kWordNotCompound = kFailNotCompoundFile;
+inline constexpr FailureCode kWordWriteFailed = kFailWriteFailed;
+inline constexpr FailureCode kWordShortRead = kFailShortRead;
+inline constexpr FailureCode kWordBadFormat = kFailBadFormat;
+inline constexpr FailureCode kWordNoMemory = kFailNoMemory;
+inline constexpr FailureCode kWordEncrypted = kFailEncrypted;
+inline constexpr FailureCode kWordEndOfText = kFailEndOfText;
 
 // Random access to one stream of a Word document.
 class WordSource {

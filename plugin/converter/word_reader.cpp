@@ -186,8 +186,13 @@ public:
     WordToDocs(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids)
         : streams_(streams), sink_(sink), ids_(ids), text_(*streams.wordDocument) {}
     int run();
+    // The failure run() ended with, with what failed and where.
+    const ConversionFailure &failure() const { return failure_; }
 
 private:
+    // Keeps the reason of a failure and returns its code.
+    int fail(FailureCode code, std::string what, int64_t where = -1);
+
     // Preparation.
     int prepare();
     int loadBytes(size_t index, std::vector<uint8_t> &bytes);
@@ -274,7 +279,13 @@ private:
     std::vector<OpenTable> tables_;
     FieldStack fieldStack_;
     BookmarkCursor bookmarks_;
+    ConversionFailure failure_;
 };
+
+int WordToDocs::fail(FailureCode code, std::string what, int64_t where) {
+    failure_.note(code, std::move(what), where);
+    return code;
+}
 
 // ---------------------------------------------------------------- preparation
 
@@ -287,13 +298,13 @@ int WordToDocs::loadBytes(size_t index, std::vector<uint8_t> &bytes) {
 
 int WordToDocs::prepare() {
     document_ = streams_.wordDocument;
-    if (!document_) return kWordBadFormat;
-    if (!readFibBase(*document_, fib_)) return kWordBadFormat;
+    if (!document_) return fail(kFailNoWordDocumentStream, {});
+    if (!readFibBase(*document_, fib_)) return fail(kFailDamagedFib, "its fixed part", 0);
     table_ = fib_.usesTable1() ? streams_.table1 : streams_.table0;
     if (!table_) table_ = fib_.usesTable1() ? streams_.table0 : streams_.table1;
-    if (!table_) return kWordBadFormat;
-    if (fib_.encrypted()) return kWordEncrypted;
-    if (!readFibArrays(*document_, fib_)) return kWordBadFormat;
+    if (!table_) return fail(kFailNoTableStream, {});
+    if (fib_.encrypted()) return fail(kFailEncrypted, {});
+    if (!readFibArrays(*document_, fib_)) return fail(kFailDamagedFib, "its arrays", int64_t(WordFib::kBaseSize));
     if (int r = loadTables()) return r;
     textEnd_ = fib_.ccpText();
     return kWordOk;
@@ -331,8 +342,10 @@ int WordToDocs::loadTables() {
 
     optional(kFibAssocStrings, [&] { return parseSttb(ByteView(bytes), assoc_); }, [&] { assoc_ = Sttb(); });
 
-    if (int r = loadBytes(kFibPieceTable, bytes)) return r;
-    if (!pieces_.parse(ByteView(bytes))) return kWordBadFormat;
+    const int64_t pieceTableAt = fib_.pair(kFibPieceTable).fc;
+    if (int r = loadBytes(kFibPieceTable, bytes))
+        return fail(FailureCode(r), "the piece table", pieceTableAt);
+    if (!pieces_.parse(ByteView(bytes))) return fail(kFailDamagedPieceTable, "it does not parse", pieceTableAt);
 
     optional(kFibMainShapes, [&] { return shapes_.parse(std::move(bytes)); }, [&] { shapes_ = WordShapeAnchors(); });
 
@@ -439,7 +452,8 @@ int WordToDocs::walk() {
     size_t pi = 0;
     for (uint32_t cp = 0; cp < textEnd_; ++cp) {
         while (pi < pieces.size() && cp >= pieces[pi].cpEnd) ++pi;
-        if (pi >= pieces.size() || cp < pieces[pi].cpStart) return kWordBadFormat;
+        if (pi >= pieces.size() || cp < pieces[pi].cpStart)
+            return fail(kFailTextOutsidePieces, "character " + std::to_string(cp));
         char16_t c = 0;
         if (int r = text_.charAt(pieces[pi], cp, c)) return r;
         if (int r = step(cp, pi, c)) return r;
@@ -1052,10 +1066,10 @@ int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
         if (c == 21) --fieldStack_.ignored;
         return kWordOk;
     }
-    if (fieldStack_.open.empty()) return kWordBadFormat;
+    if (fieldStack_.open.empty()) return fail(kFailStrayFieldMark, "character " + std::to_string(cp));
     OpenField &field = fieldStack_.open.back();
     if (c == 20) {
-        if (field.inResult) return kWordBadFormat;
+        if (field.inResult) return fail(kFailStrayFieldMark, "a second separator at character " + std::to_string(cp));
         field.inResult = true;
         if (field.nestedInCode) {
             if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
@@ -1127,16 +1141,24 @@ int WordToDocs::flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo) {
 
 }  // namespace
 
-int parseWordStreams(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids) {
-    if (!streams.wordDocument) return kWordBadFormat;
+int parseWordStreams(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids, ConversionFailure *failure) {
+    if (!streams.wordDocument) {
+        if (failure) failure->note(kFailNoWordDocumentStream);
+        return kFailNoWordDocumentStream;
+    }
     WordToDocs reader(streams, sink, ids);
-    return reader.run();
+    int result = reader.run();
+    if (failure && result != kWordOk) {
+        if (reader.failure().code == result) *failure = reader.failure();
+        else failure->note(FailureCode(result));
+    }
+    return result;
 }
 
-int convertWordStreams(const WordStreams &streams, DocsStream &out) {
+int convertWordStreams(const WordStreams &streams, DocsStream &out, ConversionFailure *failure) {
     DocsWriter writer(out);
     DocsIdSource ids;
-    return parseWordStreams(streams, writer, ids);
+    return parseWordStreams(streams, writer, ids, failure);
 }
 
 }  // namespace conv

@@ -37,13 +37,15 @@ private:
     uint8_t nextTableSerial_ = 1;
 };
 
-// Emits the document's events into sink; returns a WordResult (kWordOk on
-// success). What the sink took before a failure stays with it.
-int parseWordStreams(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids);
+// Emits the document's events into sink; returns a failure code (kWordOk on
+// success), and fills failure (when given) with its reason. What the sink
+// took before a failure stays with it.
+int parseWordStreams(const WordStreams &streams, ContentSink &sink, DocsIdSource &ids,
+                     ConversionFailure *failure = nullptr);
 
 // Converts the document into a Docs stream written on out, with ids of its
-// own; returns a WordResult. What was written before a failure stays in out.
-int convertWordStreams(const WordStreams &streams, DocsStream &out);
+// own; returns a failure code. What was written before a failure stays in out.
+int convertWordStreams(const WordStreams &streams, DocsStream &out, ConversionFailure *failure = nullptr);
 
 // The address of a HYPERLINK field from its code: the first argument, with
 // "#" and the location appended when the code has a location switch (\l).

@@ -7,6 +7,7 @@
 #include "word_reader.h"
 
 #include <memory>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -21,45 +22,65 @@ bool DocumentStreamSource::readAt(uint64_t offset, void *buffer, size_t count) {
     return complete;
 }
 
+WordStorageStreams::WordStorageStreams(CompoundStorage &storage) {
+    streams_.wordDocument = open(storage, kWordDocumentStreamName, document_);
+    streams_.table0 = open(storage, kTable0StreamName, table0_);
+    streams_.table1 = open(storage, kTable1StreamName, table1_);
+    streams_.data = open(storage, kDataStreamName, data_);
+}
+
+WordSource *WordStorageStreams::open(CompoundStorage &storage, std::u16string_view name,
+                                     std::optional<DocumentStreamSource> &source) {
+    DocumentStream *stream = storage.openStream(name);
+    if (stream == nullptr) return nullptr;
+    source.emplace(*stream);
+    return &*source;
+}
+
 namespace {
 
 constexpr int64_t kWholeSourceLimit = 64 << 20;
 
-int convertStorage(ByteStream &source, ByteStream &destination) {
-    if (!isCompoundFile(source)) return kWordNotCompound;
-    std::unique_ptr<CompoundStorage> storage = openStorage(source);
-    if (!storage) return kWordNotCompound;
-
-    std::optional<DocumentStreamSource> sources[kWordStreamCount];
-    WordSource *found[kWordStreamCount] = {};
-    for (int i = 0; i < kWordStreamCount; ++i) {
-        if (DocumentStream *s = storage->openDocumentStream(i)) {
-            sources[i].emplace(*s);
-            found[i] = &*sources[i];
-        }
+int convertStorage(ByteStream &source, ByteStream &destination, ConversionFailure &failure) {
+    if (!isCompoundFile(source)) {
+        failure.note(kWordNotCompound, "no compound file signature", 0);
+        return kWordNotCompound;
     }
-    WordStreams streams;
-    streams.wordDocument = found[kWordDocumentStream];
-    streams.table0 = found[kTable0Stream];
-    streams.table1 = found[kTable1Stream];
-    streams.data = found[kDataStream];
+    std::unique_ptr<CompoundStorage> storage = openStorage(source);
+    if (!storage) {
+        failure.note(kWordNotCompound, "its header or directory does not hold together");
+        return kWordNotCompound;
+    }
+
+    WordStorageStreams streams(*storage);
 
     // Records are small; the file gets them in large pieces.
     BufferedStream buffered(destination);
     DocsStream out(buffered);
-    int result = convertWordStreams(streams, out);
-    if (!buffered.flush() && result == kWordOk) result = kWordWriteFailed;
+    int result = convertWordStreams(streams.streams(), out, &failure);
+    if (!buffered.flush() && result == kWordOk) {
+        result = kWordWriteFailed;
+        failure.note(kWordWriteFailed);
+    }
     return result;
 }
 
 }  // namespace
 
-uint32_t convertWordToDocs(const std::string &sourcePath, const std::string &destinationPath) {
+uint32_t convertWordToDocs(const std::string &sourcePath, const std::string &destinationPath,
+                           ConversionFailure *failure) {
+    ConversionFailure ignored;
+    ConversionFailure &reason = failure ? *failure : ignored;
     FileStream file(sourcePath, FileStream::kRead);
-    if (!file.isOpen()) return kResultCannotOpenSource;
+    if (!file.isOpen()) {
+        reason.note(kFailCannotOpenSource, sourcePath);
+        return resultCode(kFailCannotOpenSource);
+    }
     FileStream destination(destinationPath, FileStream::kWrite);
-    if (!destination.isOpen()) return kResultCannotCreateDestination;
-    int internal = kWordOk;
+    if (!destination.isOpen()) {
+        reason.note(kFailCannotCreateDestination, destinationPath);
+        return resultCode(kFailCannotCreateDestination);
+    }
     try {
         // The reader makes many small reads all over the file: a file of
         // ordinary size is read whole once, a larger one where it lies.
@@ -69,11 +90,13 @@ uint32_t convertWordToDocs(const std::string &sourcePath, const std::string &des
             if (int64_t(bytes.size()) == file.size()) whole.emplace(std::move(bytes));
         }
         ByteStream &source = whole ? static_cast<ByteStream &>(*whole) : file;
-        internal = convertStorage(source, destination);
+        convertStorage(source, destination, reason);
     } catch (const std::bad_alloc &) {
-        internal = kWordNoMemory;
+        reason.note(kWordNoMemory);
+    } catch (const std::exception &e) {
+        reason.note(kFailUnexpected, e.what());
     }
-    return resultFromInternal(internal);
+    return resultCode(reason.code);
 }
 
 }  // namespace conv

@@ -5,17 +5,22 @@
 // first and left as it is when the conversion fails.
 #pragma once
 
+#include "compound_file.h"
 #include "compound_stream.h"
 #include "word_format.h"
+#include "word_reader.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace conv {
 
 // Returns 0, a result code of conversion_results.h, or one of the two
-// bypass codes when a file cannot be opened or created.
-uint32_t convertWordToDocs(const std::string &sourcePath, const std::string &destinationPath);
+// bypass codes when a file cannot be opened or created. failure (when
+// given) receives the reason.
+uint32_t convertWordToDocs(const std::string &sourcePath, const std::string &destinationPath,
+                           ConversionFailure *failure = nullptr);
 
 // A stream of a compound file seen through the Word reader's random access.
 class DocumentStreamSource : public WordSource {
@@ -26,6 +31,22 @@ public:
 
 private:
     DocumentStream &stream_;
+};
+
+// The streams of the Word document in a storage, found by their names;
+// those that are missing stay null.
+class WordStorageStreams {
+public:
+    explicit WordStorageStreams(CompoundStorage &storage);
+    WordStorageStreams(const WordStorageStreams &) = delete;
+    WordStorageStreams &operator=(const WordStorageStreams &) = delete;
+    const WordStreams &streams() const { return streams_; }
+
+private:
+    WordSource *open(CompoundStorage &storage, std::u16string_view name, std::optional<DocumentStreamSource> &source);
+
+    std::optional<DocumentStreamSource> document_, table0_, table1_, data_;
+    WordStreams streams_;
 };
 
 }  // namespace conv

@@ -1,5 +1,5 @@
 // The Word 97 vocabulary the reader, the writer, their tests and fuzzers
-// share: the identity word of a document, the indices of the FIB's fc/lcb
+// share: the names of a document's streams, the identity word of a document, the indices of the FIB's fc/lcb
 // pairs, the sprm codes with their groups and operand sizes, and Word's 16
 // colours.
 #pragma once
@@ -7,8 +7,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace conv {
+
+// The streams of a Word document's compound file.
+inline constexpr std::u16string_view kWordDocumentStreamName = u"WordDocument";
+inline constexpr std::u16string_view kTable0StreamName = u"0Table";
+inline constexpr std::u16string_view kTable1StreamName = u"1Table";
+inline constexpr std::u16string_view kDataStreamName = u"Data";
 
 // The first word of "WordDocument" in a Word document.
 inline constexpr uint16_t kWordIdent = 0xA5EC;

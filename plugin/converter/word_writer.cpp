@@ -79,8 +79,8 @@ uint32_t colorRef(const DocsColor &c) { return uint32_t(c.red) | uint32_t(c.gree
 }  // namespace
 
 WordWriter::WordWriter(CompoundStorage &storage, uint32_t seed) : storage_(storage), blipIds_(seed) {
-    document_ = storage_.createDocumentStream(kWordDocumentStream);
-    table_ = storage_.createDocumentStream(kTable1Stream);
+    document_ = storage_.createStream(kWordDocumentStreamName);
+    table_ = storage_.createStream(kTable1StreamName);
     if (!ready()) return;
     pages_ = std::make_unique<WordPageStore>(*document_);
     // Created in this order, they start on pages 3, 4, 5, 6 and 7.
@@ -112,24 +112,30 @@ bool isProtectedDocs(ByteStream &source) {
     return result;
 }
 
-int WordWriter::convert(ByteStream &source) {
-    if (!ready()) return kWriterBadInput;
+int WordWriter::convert(ByteStream &source, ConversionFailure *failure) {
+    ConversionFailure ignored;
+    ConversionFailure &reason = failure ? *failure : ignored;
+    auto failed = [&](FailureCode code, std::string what = {}, int64_t where = -1) {
+        reason.note(code, std::move(what), where);
+        return code;
+    };
+    if (!ready()) return failed(kWriterBadInput, "the Word streams cannot be created");
     try {
         // A protected document is refused before anything is read.
-        if (isProtectedDocs(source)) return kWriterProtected;
-        if (source.tell() != 0) return kWriterBadInput;
+        if (isProtectedDocs(source)) return failed(kWriterProtected);
+        if (source.tell() != 0) return failed(kWriterBadInput, "the Docs header cannot be read");
         DocsReader reader;
         int32_t rc = reader.run(source, *this);
-        if (failure_ != kWriterOk) return failure_;
+        if (failure_ != kWriterOk) return failed(FailureCode(failure_));
         switch (rc) {
         case DocsReader::kOk: break;
-        case DocsReader::kDamaged: return kWriterBadInput;
-        case kReaderCancelled: return kWriterCancelled;
-        default: return kWriterNoMemory;
+        case DocsReader::kDamaged: return failed(kWriterBadInput, {}, reader.damagedAt());
+        case kReaderCancelled: return failed(kWriterCancelled);
+        default: return failed(kWriterNoMemory);
         }
-        return finish();
+        return failed(FailureCode(finish()));
     } catch (const std::bad_alloc &) {
-        return kWriterNoMemory;
+        return failed(kWriterNoMemory);
     }
 }
 
@@ -716,7 +722,7 @@ int WordWriter::closeInnermostField() {
 // --- pictures ------------------------------------------------------------
 
 DocumentStream *WordWriter::dataStream() {
-    if (data_ == nullptr) data_ = storage_.createDocumentStream(kDataStream);
+    if (data_ == nullptr) data_ = storage_.createStream(kDataStreamName);
     return data_;
 }
 
@@ -733,7 +739,7 @@ int WordWriter::copyPictureData(PictureData &from, uint64_t count) {
     uint8_t slice[kDataSlice];
     while (count > 0) {
         size_t n = size_t(std::min<uint64_t>(count, kDataSlice));
-        if (from.read(slice, n) != n) return kWriterBadInput;
+        if (from.read(slice, n) != n) return kFailShortPictureData;
         if (data_->write(slice, 1, n) != n) return kWriterWriteFailed;
         count -= n;
     }
@@ -752,7 +758,7 @@ int WordWriter::writeWordPicture(WordPictureKind kind, uint32_t imageSize, const
 int WordWriter::writeHandheldBitmap(const DocsPicture &picture, PictureData &from, uint32_t &offset) {
     if (picture.dataSize > kMaxHandheldBitmapBytes) return kWriterBadInput;
     std::vector<uint8_t> data(picture.dataSize);
-    if (from.read(data.data(), data.size()) != data.size()) return kWriterBadInput;
+    if (from.read(data.data(), data.size()) != data.size()) return kFailShortPictureData;
     std::vector<uint8_t> bitmapFile;
     if (!decodeHandheldBitmap(data, bitmapFile)) return kWriterBadInput;
 
@@ -808,7 +814,7 @@ int WordWriter::pictureFromRecord(const DocsPicture &picture, PictureData &from,
         if (rest > kMaxImageBytes) return kWriterBadInput;
         uint8_t head[6];
         if (rest < sizeof head) return kWriterOk;
-        if (from.read(head, sizeof head) != sizeof head) return kWriterBadInput;
+        if (from.read(head, sizeof head) != sizeof head) return kFailShortPictureData;
         uint64_t imageEnd = uint64_t(imageOffset) + length;
         if (qv::loadLE32(head) != rest || qv::loadLE16(head + 4) != kPicfSize || imageEnd > rest ||
             (picture.format == DocsPicture::kWordPicture && length != rest)) {
@@ -835,7 +841,7 @@ int WordWriter::skipPictureData(PictureData &from, uint64_t count) {
     uint8_t slice[kDataSlice];
     while (count > 0) {
         size_t n = size_t(std::min<uint64_t>(count, kDataSlice));
-        if (from.read(slice, n) != n) return kWriterBadInput;
+        if (from.read(slice, n) != n) return kFailShortPictureData;
         count -= n;
     }
     return kWriterOk;
@@ -961,20 +967,30 @@ int WordWriter::writeTableStream() {
     return kWriterOk;
 }
 
-int convertDocsStreamToWord(ByteStream &source, ByteStream &destination, uint32_t seed) {
+int convertDocsStreamToWord(ByteStream &source, ByteStream &destination, uint32_t seed, ConversionFailure *failure) {
     try {
         // Refused before the destination is touched, so it stays empty.
-        if (isProtectedDocs(source)) return kWriterProtected;
+        if (isProtectedDocs(source)) {
+            if (failure) failure->note(kWriterProtected);
+            return kWriterProtected;
+        }
         std::unique_ptr<CompoundStorage> storage = createStorage(destination);
-        if (!storage) return 3;
+        if (!storage) {
+            if (failure) failure->note(kFailCannotCreateStorage);
+            return kFailCannotCreateStorage;
+        }
         int rc;
         {
             WordWriter writer(*storage, seed);
-            rc = writer.ready() ? writer.convert(source) : kWriterBadInput;
+            rc = writer.convert(source, failure);
         }
-        if (!storage->close() && rc == kWriterOk) rc = kWriterWriteFailed;
+        if (!storage->close() && rc == kWriterOk) {
+            rc = kWriterWriteFailed;
+            if (failure) failure->note(kWriterWriteFailed, "the compound file cannot be completed");
+        }
         return rc;
     } catch (const std::bad_alloc &) {
+        if (failure) failure->note(kWriterNoMemory);
         return kWriterNoMemory;
     }
 }

@@ -29,8 +29,9 @@ public:
     bool ready() const { return document_ != nullptr && table_ != nullptr; }
 
     // Reads the Docs stream from its start and writes the whole document.
-    // A WordWriterResult; what was written before a failure stays.
-    int convert(ByteStream &source);
+    // A failure code, whose reason goes to failure when given; what was
+    // written before a failure stays.
+    int convert(ByteStream &source, ConversionFailure *failure = nullptr);
 
     int32_t docInfo(const DocsDocInfo &info, int64_t offset) override;
     int32_t sectionProps(const DocsSection &section, int64_t offset) override;
@@ -203,7 +204,9 @@ private:
 bool isProtectedDocs(ByteStream &source);
 
 // Converts a Docs stream into a Word document written on an empty stream;
-// a WordWriterResult. The seed starts the unique ids of pictures.
-int convertDocsStreamToWord(ByteStream &source, ByteStream &destination, uint32_t seed);
+// a failure code, whose reason goes to failure when given. The seed starts
+// the unique ids of pictures.
+int convertDocsStreamToWord(ByteStream &source, ByteStream &destination, uint32_t seed,
+                            ConversionFailure *failure = nullptr);
 
 }  // namespace conv

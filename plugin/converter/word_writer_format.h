@@ -4,6 +4,7 @@
 // field by field; nothing here touches a stream.
 #pragma once
 
+#include "conversion_results.h"
 #include "word_vocabulary.h"
 
 #include <cstddef>
@@ -13,17 +14,15 @@
 
 namespace conv {
 
-// Results of the Word writer (0 = success); the converter entry points turn
-// them into the result codes the user sees.
-enum WordWriterResult : int {
-    kWriterOk = 0,
-    kWriterBadInput = 2,     // the Docs file is damaged or its picture data is short
-    kWriterWriteFailed = 4,  // a write to the Word document failed
-    kWriterNoMemory = 7,
-    kWriterProtected = 15,   // the Docs document is protected
-    kWriterCancelled = 16,
-    kWriterTooComplex = 19,  // a property group does not fit a disk page
-};
+// The Word writer answers with failure codes (0 = success); these are the
+// names its parts use for them.
+inline constexpr FailureCode kWriterOk = kNoFailure;
+inline constexpr FailureCode kWriterBadInput = kFailDamagedDocs;
+inline constexpr FailureCode kWriterWriteFailed = kFailWriteFailed;
+inline constexpr FailureCode kWriterNoMemory = kFailNoMemory;
+inline constexpr FailureCode kWriterProtected = kFailProtected;
+inline constexpr FailureCode kWriterCancelled = kFailCancelled;
+inline constexpr FailureCode kWriterTooComplex = kFailTooComplex;
 
 // Appends little-endian values to a growing byte vector.
 class ByteWriter {

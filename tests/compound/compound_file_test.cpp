@@ -211,15 +211,15 @@ TEST(CompoundCorpus, WordFilesHaveTheirStreamsWithTheDirectorySizes) {
         auto storage = openStorage(file);
         ASSERT_TRUE(storage);
         EXPECT_FALSE(storage->damaged());
-        DocumentStream *word = storage->openDocumentStream(kWordDocumentStream);
+        DocumentStream *word = storage->openStream(u"WordDocument");
         ASSERT_TRUE(word);
         EXPECT_EQ(word->size(), k.wordDocument);
         EXPECT_EQ(word->readU16(), 0xA5EC);   // the identifier a Word 97 document begins with
-        EXPECT_EQ(storage->openDocumentStream(kWordDocumentStream), word);
+        EXPECT_EQ(storage->openStream(u"WordDocument"), word);
         DocumentStream *table = storage->openStream(k.table);
         ASSERT_TRUE(table);
         EXPECT_EQ(table->size(), k.tableSize);
-        DocumentStream *data = storage->openDocumentStream(kDataStream);
+        DocumentStream *data = storage->openStream(u"Data");
         EXPECT_EQ(data ? data->size() : -1, k.data);
         for (DocumentStream *s : {word, table, data}) {
             if (!s) continue;
@@ -235,15 +235,15 @@ TEST(CompoundCorpus, NamesMatchInAnyCaseAndOlderWordFilesHaveNoTableStream) {
     FileStream upper((corpus / "47950_upper.doc").string(), FileStream::kRead);
     auto storage = openStorage(upper);
     ASSERT_TRUE(storage);
-    EXPECT_TRUE(storage->openDocumentStream(kWordDocumentStream));
+    EXPECT_TRUE(storage->openStream(u"WordDocument"));
     EXPECT_TRUE(storage->openStream(u"WORDDOCUMENT"));
 
     FileStream word6((corpus / "Word6.doc").string(), FileStream::kRead);
     storage = openStorage(word6);
     ASSERT_TRUE(storage);
-    EXPECT_TRUE(storage->openDocumentStream(kWordDocumentStream));
-    EXPECT_FALSE(storage->openDocumentStream(kTable0Stream));
-    EXPECT_FALSE(storage->openDocumentStream(kTable1Stream));
+    EXPECT_TRUE(storage->openStream(u"WordDocument"));
+    EXPECT_FALSE(storage->openStream(u"0Table"));
+    EXPECT_FALSE(storage->openStream(u"1Table"));
 
     MemoryStream text(std::vector<uint8_t>(600, 'a'));
     EXPECT_FALSE(isCompoundFile(text));
@@ -382,10 +382,10 @@ TEST(CompoundWrite, NewStreamsHangInTheRootTreeByLengthThenByUnit) {
     MemoryStream file;
     auto storage = createStorage(file);
     ASSERT_TRUE(storage);
-    ASSERT_TRUE(storage->createDocumentStream(kWordDocumentStream));   // id 1
-    ASSERT_TRUE(storage->createDocumentStream(kTable1Stream));         // id 2
-    ASSERT_TRUE(storage->createDocumentStream(kDataStream));           // id 3
-    ASSERT_TRUE(storage->createDocumentStream(kTable0Stream));         // id 4, a second directory sector
+    ASSERT_TRUE(storage->createStream(u"WordDocument"));   // id 1
+    ASSERT_TRUE(storage->createStream(u"1Table"));         // id 2
+    ASSERT_TRUE(storage->createStream(u"Data"));           // id 3
+    ASSERT_TRUE(storage->createStream(u"0Table"));         // id 4, a second directory sector
     EXPECT_FALSE(storage->createStream(u"1Table"));
     EXPECT_FALSE(storage->createStream(u""));
     EXPECT_FALSE(storage->createStream(u"a/b"));
@@ -501,7 +501,7 @@ TEST(CompoundDamage, StreamsBelowASubStorageAreNotFound) {
     ASSERT_TRUE(storage);
     ASSERT_EQ(storage->children().size(), 1u);
     EXPECT_EQ(storage->children()[0].name, u"Sub");
-    EXPECT_FALSE(storage->openDocumentStream(kWordDocumentStream));
+    EXPECT_FALSE(storage->openStream(u"WordDocument"));
     EXPECT_FALSE(storage->openStream(u"Sub"));
 }
 

@@ -45,11 +45,11 @@ TEST(CompoundNames, StreamsAreFoundByNameInAnyCase) {
         const char *expected;
     };
     const Case cases[] = {
-        {std::u16string(wordStreamName(kWordDocumentStream)), "stream 0"},
+        {u"WordDocument", "stream 0"},
         {u"WORDDOCUMENT", "stream 0"},
-        {std::u16string(wordStreamName(kTable1Stream)), "stream 1"},
+        {u"1Table", "stream 1"},
         {u"1table", "stream 1"},
-        {std::u16string(wordStreamName(kDataStream)), "stream 2"},
+        {u"Data", "stream 2"},
         {u"\u00c9T\u00c9", "stream 3"},
     };
     for (const Case &c : cases) {
@@ -59,7 +59,7 @@ TEST(CompoundNames, StreamsAreFoundByNameInAnyCase) {
     }
     // The same stream object however it is asked for.
     EXPECT_EQ(storage->openStream(u"WordDocument"), storage->openStream(u"wordDOCUMENT"));
-    EXPECT_FALSE(storage->openDocumentStream(kTable0Stream));
+    EXPECT_FALSE(storage->openStream(u"0Table"));
     EXPECT_FALSE(storage->openStream(u"1Tabl"));
 }
 

@@ -148,3 +148,41 @@ TEST_F(Docsconv, DamagedOrMissingFilesAndBadCommandsExitWith1) {
         EXPECT_NE(r.err, "") << args;
     }
 }
+
+// The dump lists a file as it lies even where the reader's structure does
+// not hold: a record out of its place is read by the dump itself, an item
+// that cannot be read is shown as such and the listing goes on behind it.
+TEST_F(Docsconv, DumpShowsRecordsOutOfPlaceAndGoesOnBehindAnUnreadableOne) {
+    int64_t listOffset = 0, badTextOffset = 0, afterOffset = 0;
+    std::vector<uint8_t> bytes = docstest::build([&](DocsStream &s) {
+        s.writeHeader();
+        s.writeSection(DocsSection());
+        s.writeParagraph(DocsParagraph());
+        listOffset = s.tell();
+        s.writeListDefinition(DocsListDefinition());  // belongs before the sections
+        s.writeText(u"ab");
+        badTextOffset = s.tell();
+        const uint8_t invalid[] = {0xFF, 0xFE};  // no UTF-8
+        s.writeBytes(invalid, sizeof invalid);
+        afterOffset = s.tell();
+        s.writeText(u"cd");
+        s.writeParagraphEnd();
+        s.writeSectionEnd();
+        s.writeEndOfDocument();
+    });
+    ToolRun r = docsconv("dump " + writeFile("odd.mwd", bytes).string());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string expected = "0 header magic=\"MWQV\" headerLength=16 version=3\n"
+                                 "16 13 section\n"
+                                 "19 14 paragraph alignment=0\n" +
+                                 std::to_string(listOffset) +
+                                 " 37 listDefinition listId=0 multilevel=0 formats=0,0,0,0,0,0,0,0,0 "
+                                 "starts=1,1,1,1,1,1,1,1,1\n" +
+                                 std::to_string(listOffset + 35) + " 0 text \"ab\"\n" +
+                                 std::to_string(badTextOffset) + " 0 text unreadable\n" +
+                                 std::to_string(afterOffset) + " 0 text \"cd\"\n" +
+                                 std::to_string(afterOffset + 2) + " 9 paragraphEnd\n" +
+                                 std::to_string(afterOffset + 4) + " 8 sectionEnd\n" +
+                                 std::to_string(afterOffset + 6) + " 27 endOfDocument\n";
+    EXPECT_EQ(r.out, expected);
+}

@@ -55,8 +55,11 @@ TEST_F(DriverTest, ConvertFileFailuresAndUnsupportedPairs) {
         int32_t kind, code;
         std::string text;  // empty: not checked
     } cases[] = {
-        {at("text.txt"), 1, 6, QVDP_KIND_CONVERSION, 17, "Bad or not supported file format"},
-        {at("broken.mwd"), 6, 1, QVDP_KIND_CONVERSION, 17, "Bad or not supported file format"},
+        // The converter's reason stands beside its message.
+        {at("text.txt"), 1, 6, QVDP_KIND_CONVERSION, 17,
+         "Bad or not supported file format (the file is not a compound file: no compound file signature at offset 0)"},
+        {at("broken.mwd"), 6, 1, QVDP_KIND_CONVERSION, 17,
+         "Bad or not supported file format (a record of the Docs file can be neither read nor skipped at offset 0)"},
         // A file-system failure is the file error it is.
         {missing, 6, 1, QVDP_KIND_FILE, 61, missing},
         {at("text.txt"), 31, 32, QVDP_KIND_CONVERSION, 17, at("text.txt")},

@@ -25,8 +25,12 @@ public:
     mutable bool officeDestinationExisted = false;
     mutable std::pair<int32_t, int32_t> officePair;
 
-    uint32_t wordToDocs(const std::string &s, const std::string &d) const override { return copy(s, d) ? 0 : 0xA00206; }
-    uint32_t docsToWord(const std::string &s, const std::string &d) const override { return copy(s, d) ? 0 : 0xA00206; }
+    uint32_t wordToDocs(const std::string &s, const std::string &d, conv::ConversionFailure &) const override {
+        return copy(s, d) ? 0 : 0xA00206;
+    }
+    uint32_t docsToWord(const std::string &s, const std::string &d, conv::ConversionFailure &) const override {
+        return copy(s, d) ? 0 : 0xA00206;
+    }
     bool officeConversion(const std::string &s, const std::string &d, int32_t from, int32_t to) const override {
         officeDestinationExisted = fs::exists(d);
         officePair = {from, to};

@@ -46,10 +46,10 @@ struct WordFile {
         ADD_FAILURE() << "no such stream";
         return none;
     }
-    Bytes &document() { return stream(conv::wordStreamName(conv::kWordDocumentStream)); }
+    Bytes &document() { return stream(conv::kWordDocumentStreamName); }
     Bytes &table() {
         bool table1 = (qv::loadLE16(&document()[0x0A]) & 0x0200) != 0;
-        return stream(conv::wordStreamName(table1 ? conv::kTable1Stream : conv::kTable0Stream));
+        return stream(table1 ? conv::kTable1StreamName : conv::kTable0StreamName);
     }
     // Where the FIB's fc/lcb pair index lies in "WordDocument".
     size_t pairAt(size_t index) {

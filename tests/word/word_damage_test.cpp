@@ -1,14 +1,17 @@
 // The reader on documents with a damaged table: only the text (the piece
 // table and the characters it points to) is needed; any other table that
 // cannot be read or does not parse is left out, and the text converts with
-// default properties. And the default font of a run is the style sheet's
-// standard font.
+// default properties. A document whose text cannot be found fails with the
+// reason why. And the default font of a run is the style sheet's standard
+// font.
 #include "word_fixture.h"
 
 #include "byte_order.h"
 #include "docs_reader.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace wordtest;
 
@@ -157,4 +160,62 @@ TEST(WordDamage, RunsWithoutAFontTakeTheStyleSheetsStandardFont) {
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_EQ(fonts[0], u"Arial");
     EXPECT_EQ(fonts[1], u"Courier New");
+}
+
+TEST(WordDamage, ADocumentWhoseTextCannotBeFoundFailsWithItsReason) {
+    Streams intact;
+    richDocument().build(intact.document, intact.table);
+    const size_t pieces = kFibPairs + 8 * conv::kFibPieceTable;
+    const uint32_t piecesAt = qv::loadLE32(&intact.document[pieces]);
+    const size_t csw = qv::loadLE16(&intact.document[32]);
+    const size_t ccpText = 34 + 2 * csw + 2 + 4 * 3;
+
+    struct Case {
+        const char *name;
+        std::function<void(Streams &)> damage;
+        conv::FailureCode reason;
+        int64_t where;  // -1: not checked
+    };
+    const Case cases[] = {
+        {"a FIB cut short", [](Streams &s) { s.document.resize(20); }, conv::kFailDamagedFib, 0},
+        {"FIB arrays past the stream", [](Streams &s) { s.document.resize(100); }, conv::kFailDamagedFib, 32},
+        {"piece table past the table stream",
+         [&](Streams &s) { qv::storeLE32(&s.document[pieces], uint32_t(s.table.size())); }, conv::kFailShortRead,
+         int64_t(intact.table.size())},
+        {"piece table of another kind", [&](Streams &s) { s.table[piecesAt] = 7; }, conv::kFailDamagedPieceTable,
+         piecesAt},
+        {"text longer than its pieces",
+         [&](Streams &s) { qv::storeLE32(&s.document[ccpText], qv::loadLE32(&s.document[ccpText]) + 5); },
+         conv::kFailTextOutsidePieces, -1},
+        {"encrypted", [](Streams &s) { s.document[0x0B] |= 0x01; }, conv::kFailEncrypted, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Streams s = intact;
+        c.damage(s);
+        Converted damaged = convert(s);
+        EXPECT_EQ(damaged.result, c.reason);
+        EXPECT_EQ(damaged.failure.code, c.reason) << damaged.failure.describe();
+        if (c.where >= 0) EXPECT_EQ(damaged.failure.where, c.where);
+    }
+
+    WordFixture stray;
+    stray.paragraphs = {{u16("x\x15y\r"), {}}};
+    Converted c = convertFixture(stray);
+    EXPECT_EQ(c.failure.code, conv::kFailStrayFieldMark);
+    EXPECT_EQ(c.failure.describe(), "a field mark stands outside any field: character 1");
+
+    conv::MemoryWordSource table(intact.table);
+    conv::WordStreams noDocument, noTable;
+    noDocument.table1 = &table;
+    conv::MemoryWordSource document(intact.document);
+    noTable.wordDocument = &document;
+    for (const auto &[streams, reason] : {std::pair{noDocument, conv::kFailNoWordDocumentStream},
+                                          std::pair{noTable, conv::kFailNoTableStream}}) {
+        conv::MemoryStream out;
+        conv::DocsStream docs(out);
+        conv::ConversionFailure failure;
+        EXPECT_EQ(conv::convertWordStreams(streams, docs, &failure), reason);
+        EXPECT_EQ(failure.code, reason);
+    }
 }

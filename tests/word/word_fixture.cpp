@@ -227,7 +227,7 @@ Converted convertStreams(const std::vector<uint8_t> &document, const std::vector
     conv::MemoryStream out;
     conv::DocsStream docs(out);
     Converted c;
-    c.result = conv::convertWordStreams(streams, docs);
+    c.result = conv::convertWordStreams(streams, docs, &c.failure);
     c.docs = out.bytes();
     return c;
 }

@@ -50,9 +50,11 @@ struct WordFixture {
     void build(std::vector<uint8_t> &document, std::vector<uint8_t> &table) const;
 };
 
-// Converts a fixture; result is the reader's result, docs the Docs bytes.
+// Converts a fixture; result is the reader's result, failure its reason,
+// docs the Docs bytes.
 struct Converted {
     int result = 0;
+    conv::ConversionFailure failure;
     std::vector<uint8_t> docs;
 };
 Converted convertFixture(const WordFixture &fixture);

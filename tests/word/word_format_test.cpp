@@ -176,13 +176,29 @@ TEST(WordFormat, StyleChainsStartAtTheRootAndStopAtLoops) {
 }
 
 TEST(ConversionResults, CodesAndTexts) {
-    EXPECT_EQ(resultFromInternal(0), 0u);
-    EXPECT_EQ(resultFromInternal(6), 0x07A00203u);
-    EXPECT_EQ(resultFromInternal(14), 0x07A00203u);
-    EXPECT_EQ(resultFromInternal(5), 0x07A00206u);
-    EXPECT_EQ(resultFromInternal(11), 0x07000104u);
-    EXPECT_EQ(resultFromInternal(8), 0x07A002FFu);
-    EXPECT_EQ(resultFromInternal(42), 0x07A002FFu);
+    const struct {
+        FailureCode failure;
+        uint32_t result;
+    } codes[] = {
+        {kNoFailure, 0u},
+        {kFailShortRead, 0x07A00206u},
+        {kFailBadFormat, 0x07A00203u},
+        {kFailEndOfText, 0x07A00203u},
+        {kFailDamagedPieceTable, 0x07A00203u},
+        {kFailNoTableStream, 0x07A00203u},
+        {kFailCannotCreateStorage, 0x07A00203u},
+        {kFailWriteFailed, 0x07A00207u},
+        {kFailNoMemory, 0x07000301u},
+        {kFailEncrypted, 0x07000104u},
+        {kFailProtected, 0x07A00202u},
+        {kFailCancelled, 0x07000106u},
+        {kFailTooComplex, 0x07A00204u},
+        {kFailCannotOpenSource, kResultCannotOpenSource},
+        {kFailCannotCreateDestination, kResultCannotCreateDestination},
+        {kFailUnexpected, 0x07A002FFu},
+        {FailureCode(42), 0x07A002FFu},
+    };
+    for (const auto &c : codes) EXPECT_EQ(resultCode(c.failure), c.result) << int(c.failure);
     EXPECT_STREQ(resultText(0x07A00203), "Bad or not supported file format");
     EXPECT_STREQ(resultText(0x07000104), "Bad parameters for conversion");
     EXPECT_STREQ(resultText(0x07A00204), "Too complex file format");

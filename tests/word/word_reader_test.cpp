@@ -76,7 +76,7 @@ TEST(WordReader, AFieldWithoutSeparatorStartsAtItsEnd) {
 
 TEST(WordReader, AStrayFieldMarkIsAFormatError) {
     WordFixture f = single("x\x14y\r");
-    EXPECT_EQ(convertFixture(f).result, conv::kWordBadFormat);
+    EXPECT_EQ(convertFixture(f).result, conv::kFailStrayFieldMark);
 }
 
 TEST(WordReader, HyperlinkTargets) {
@@ -192,7 +192,7 @@ TEST(WordReader, RefusedDocuments) {
     noTable.wordDocument = &documentSource;
     conv::MemoryStream out;
     conv::DocsStream docs(out);
-    EXPECT_EQ(conv::convertWordStreams(noTable, docs), conv::kWordBadFormat);
+    EXPECT_EQ(conv::convertWordStreams(noTable, docs), conv::kFailNoTableStream);
 
     // The other table stream serves when the named one is missing.
     conv::MemoryWordSource tableSource(table);

@@ -91,7 +91,7 @@ TEST_F(DocsToWord, TheDocs2wordCommand) {
     EXPECT_TRUE(fs::file_size(dir_ / "out.doc") > 0);
     fs::path locked = write("p.mwd", protectedDocs());
     EXPECT_EQ(docsconv("docs2word " + locked.string() + " " + (dir_ / "p.doc").string(), err), 1);
-    EXPECT_EQ(err, "The file is protected\n");
+    EXPECT_EQ(err, "The file is protected: the document is protected\n");
     EXPECT_EQ(docsconv("docs2word " + in.string(), err), 1);
     EXPECT_NE(err.find("usage"), std::string::npos);
 }

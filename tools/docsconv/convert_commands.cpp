@@ -1,6 +1,6 @@
 // docsconv word2docs and docs2word: convert between Word 97 documents and
-// Tarvoc Docs files. On failure the conversion's message goes to the error
-// output and an existing output file stays as it was.
+// Tarvoc Docs files. On failure the conversion's message and its reason go
+// to the error output and an existing output file stays as it was.
 #include "commands.h"
 
 #include "conversion_results.h"
@@ -12,7 +12,8 @@ namespace docsconv {
 
 namespace {
 
-using Converter = uint32_t (*)(const std::string &source, const std::string &destination);
+using Converter = uint32_t (*)(const std::string &source, const std::string &destination,
+                               conv::ConversionFailure *failure);
 
 int runConversion(const std::vector<std::string> &args, std::FILE *err, const char *usage, Converter convert) {
     if (args.size() != 2) {
@@ -29,7 +30,8 @@ int runConversion(const std::vector<std::string> &args, std::FILE *err, const ch
         std::fprintf(err, "docsconv: %s\n", error.c_str());
         return 1;
     }
-    uint32_t result = convert(args[0], output.path());
+    conv::ConversionFailure failure;
+    uint32_t result = convert(args[0], output.path(), &failure);
     if (result == 0) {
         if (output.commit(error)) return 0;
         std::fprintf(err, "docsconv: %s\n", error.c_str());
@@ -40,7 +42,7 @@ int runConversion(const std::vector<std::string> &args, std::FILE *err, const ch
     else if (result == conv::kResultCannotCreateDestination)
         std::fprintf(err, "docsconv: cannot create %s\n", args[1].c_str());
     else
-        std::fprintf(err, "%s\n", conv::resultText(result));
+        std::fprintf(err, "%s: %s\n", conv::resultText(result), failure.describe().c_str());
     return 1;
 }
 

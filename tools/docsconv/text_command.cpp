@@ -6,6 +6,7 @@
 
 #include "byte_stream.h"
 #include "content_sink.h"
+#include "conversion_results.h"
 #include "docs_reader.h"
 
 namespace docsconv {
@@ -46,7 +47,7 @@ public:
         return 0;
     }
 
-    static constexpr int32_t kProtected = 15;
+    static constexpr int32_t kProtected = conv::kFailProtected;
     const std::string &result() const { return text_; }
 
 private:
@@ -73,7 +74,9 @@ int runText(const std::vector<std::string> &args, std::FILE *out, std::FILE *err
         return 1;
     }
     if (rc != 0) {
-        std::fprintf(err, "docsconv: %s: damaged Docs file (reader result %d)\n", path.c_str(), int(rc));
+        conv::ConversionFailure failure;
+        failure.note(conv::FailureCode(rc), {}, reader.damagedAt());
+        std::fprintf(err, "docsconv: %s: damaged Docs file: %s\n", path.c_str(), failure.describe().c_str());
         return 1;
     }
     std::fwrite(sink.result().data(), 1, sink.result().size(), out);
