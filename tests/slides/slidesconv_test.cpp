@@ -3,11 +3,11 @@
 #include "image_test_support.h"
 #include "slide_picture.h"
 #include "slides_file.h"
+#include "tool_run.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qvimage;
@@ -15,15 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using qvtest::ToolRun;
 
 class Slidesconv : public ::testing::Test {
 protected:
@@ -39,19 +31,7 @@ protected:
         return p;
     }
 
-    ToolRun run(const std::string &args) {
-        fs::path errFile = dir_ / "stderr.txt";
-        std::string command = std::string(QV_BIN_DIR) + "/slidesconv " + args + " 2>" + errFile.string();
-        ToolRun r;
-        FILE *pipe = ::popen(command.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-        int status = ::pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(errFile);
-        return r;
-    }
+    ToolRun run(const std::string &args) { return qvtest::runTool("slidesconv", args, dir_); }
 
     fs::path dir_;
 };
