@@ -22,6 +22,9 @@ void ensureApplication() {
 
 }  // namespace
 
+// Fontconfig keeps the fonts it looked up for the life of the process.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ensureApplication();
     qvimage::Image image;

@@ -33,6 +33,7 @@ enum EmfRecord : uint32_t {
 constexpr uint32_t kStockObject = 0x80000000;
 constexpr size_t kRecordHeader = 8;
 constexpr size_t kBoundsSize = 16;
+constexpr uint32_t kGlyphIndices = 0x10;  // ETO_GLYPH_INDEX
 
 class EmfPlayer {
 public:
@@ -147,6 +148,9 @@ bool EmfPlayer::textRecord(RecordReader &r, bool wide) {
     if (offString > record.size() || uint64_t(count) * unit > record.size() - offString) return false;
     QString text;
     const uint8_t *s = record.data() + offString;
+    // Glyph indices of the recording machine's font mean nothing here: the
+    // text is left out rather than drawn as other characters.
+    if (options & kGlyphIndices) count = 0;
     for (uint32_t i = 0; i < count; ++i)
         text.append(wide ? QChar(qv::loadLE16(s + 2 * i)) : QChar(conv::cp1252ToUnicode(s[i])));
     std::vector<double> advances;

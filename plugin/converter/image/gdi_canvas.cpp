@@ -457,18 +457,19 @@ void GdiCanvas::text(QPointF at, const QString &str, const std::vector<double> &
     QTransform t = transform();
     const double scaleX = std::hypot(t.m11(), t.m12());
     if (str.isEmpty() || pixelHeight < 0.5 || !std::isfinite(scaleX)) return;
+    const QString shown = str.left(kMaxTextCharacters);
 
     QFontMetricsF metrics(font, &target_);
     std::vector<double> offsets;  // of each character, in pixels along the baseline
     double width = 0;
     if (!advances.empty()) {
-        for (size_t i = 0; i < size_t(str.size()); ++i) {
+        for (size_t i = 0; i < size_t(shown.size()); ++i) {
             offsets.push_back(width);
             double a = i < advances.size() ? advances[i] : 0;
             width += std::clamp(a * scaleX, -kCoordinateLimit, kCoordinateLimit);
         }
     } else {
-        width = metrics.horizontalAdvance(str);
+        width = metrics.horizontalAdvance(shown);
     }
     double dx = 0, dy = 0;
     switch (state_.textAlign & kTextHorizontal) {
@@ -492,11 +493,11 @@ void GdiCanvas::text(QPointF at, const QString &str, const std::vector<double> &
     painter_.setFont(font);
     painter_.setPen(state_.textColor);
     if (offsets.empty()) {
-        painter_.drawText(QPointF(dx, dy), str);
+        painter_.drawText(QPointF(dx, dy), shown);
     } else {
-        for (qsizetype i = 0; i < str.size(); ++i) {
-            qsizetype n = str.at(i).isHighSurrogate() && i + 1 < str.size() ? 2 : 1;
-            painter_.drawText(QPointF(dx + offsets[size_t(i)], dy), str.mid(i, n));
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            qsizetype n = shown.at(i).isHighSurrogate() && i + 1 < shown.size() ? 2 : 1;
+            painter_.drawText(QPointF(dx + offsets[size_t(i)], dy), shown.mid(i, n));
             i += n - 1;
         }
     }
@@ -578,7 +579,14 @@ void GdiCanvas::invertRegion(const QPainterPath &area) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void GdiCanvas::combineClip(const QPainterPath &area, uint32_t mode) {
+void GdiCanvas::combineClip(const QPainterPath &given, uint32_t mode) {
+    // Path operations grow with the product of the two outlines: a clip
+    // beyond a few thousand elements is taken by its bounding box.
+    QPainterPath area = given;
+    if (area.elementCount() > kMaxClipElements) {
+        area = QPainterPath();
+        area.addRect(given.boundingRect());
+    }
     QPainterPath whole;
     whole.addRect(QRectF(target_.rect()));
     QPainterPath current = state_.clipped ? state_.clip : whole;
@@ -589,6 +597,11 @@ void GdiCanvas::combineClip(const QPainterPath &area, uint32_t mode) {
     case kClipDiff: state_.clip = current.subtracted(area); break;
     case kClipCopy: state_.clip = area; break;
     default: return;
+    }
+    if (state_.clip.elementCount() > kMaxClipElements) {
+        QRectF box = state_.clip.boundingRect();
+        state_.clip = QPainterPath();
+        state_.clip.addRect(box);
     }
     state_.clipped = true;
     applyClip();

@@ -27,7 +27,9 @@ namespace qvimage {
 // Limits on what a record may ask of the raster engine.
 inline constexpr double kCoordinateLimit = 32000;
 inline constexpr double kMaxPenWidth = 1000;
-inline constexpr double kMaxFontPixels = 4000;
+inline constexpr double kMaxFontPixels = 2000;
+inline constexpr int kMaxClipElements = 4000;
+inline constexpr qsizetype kMaxTextCharacters = 4096;
 
 struct GdiPen {
     uint32_t style = 0;  // PS_SOLID with round caps and joins
