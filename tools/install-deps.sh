@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3-olefile antiword libreoffice-writer-nogui
+  python3-olefile antiword libreoffice-writer-nogui libreoffice-draw-nogui
   txt2pdbdoc libpalm-perl poppler-utils
   qt6-base-dev xvfb xauth desktop-file-utils
   libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra

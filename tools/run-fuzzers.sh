@@ -6,7 +6,8 @@
 #
 # SECONDS per target (default 60); TARGET names such as registry_hive_fuzz
 # (default: every fuzz/<folder>/ target). Each target starts from its
-# regressions/ folder and keeps what it learns in build-fuzz/fuzz-corpus/<target>;
+# regressions/ folder, and from the corpus folder its corpus_seeds file
+# names, and keeps what it learns in build-fuzz/fuzz-corpus/<target>;
 # a crashing input lands in build-fuzz/fuzz-findings/<target>/. QV_FUZZ_BUILD
 # names another build folder. Exits non-zero when a target fails to build or
 # finds a fault.
@@ -64,6 +65,12 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   seeds=()
   [ -d "$folder/regressions" ] && seeds+=("$folder/regressions")
+  # A target may name a folder of the shared corpus to start from as well.
+  if [ -f "$folder/corpus_seeds" ]; then
+    corpus_root=${PAPYRINE_CORPUS:-$root/../shared/corpus}
+    sub=$(head -n1 "$folder/corpus_seeds")
+    [ -d "$corpus_root/$sub" ] && seeds+=("$corpus_root/$sub")
+  fi
   echo "== $target: running ${seconds}s"
   if "$build/fuzz/$target" "$corpus" "${seeds[@]}" \
       -max_total_time="$seconds" -malloc_limit_mb=256 -rss_limit_mb=2048 -timeout=20 \

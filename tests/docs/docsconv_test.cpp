@@ -1,12 +1,12 @@
 #include "docs_test_support.h"
 
 #include <gtest/gtest.h>
+#include "tool_run.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace conv;
@@ -14,15 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using qvtest::ToolRun;
 
 class Docsconv : public ::testing::Test {
 protected:
@@ -38,19 +30,7 @@ protected:
         return p;
     }
 
-    ToolRun docsconv(const std::string &args) {
-        fs::path errFile = dir_ / "stderr.txt";
-        std::string command = std::string(QV_BIN_DIR) + "/docsconv " + args + " 2>" + errFile.string();
-        ToolRun r;
-        FILE *pipe = ::popen(command.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-        int status = ::pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = slurp(errFile);
-        return r;
-    }
+    ToolRun docsconv(const std::string &args) { return qvtest::runTool("docsconv", args, dir_); }
 
     fs::path dir_;
 };

@@ -1,0 +1,189 @@
+#include "metafile_player.h"
+
+#include "bitmap_codec.h"
+#include "metafile_records.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <new>
+
+namespace qvimage {
+
+namespace {
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr size_t kPlaceableSize = 22;
+constexpr size_t kWmfHeaderSize = 18;
+constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
+constexpr size_t kEmfHeaderMinimum = 88;
+constexpr double kScreenDpi = 96;
+
+struct Placeable {
+    int16_t left, top, right, bottom;
+    uint16_t unitsPerInch;
+    uint16_t objectCount;
+    size_t recordsStart, recordsEnd;
+};
+
+// The placeable header with its checksum, and the metafile header after it.
+std::optional<Placeable> readPlaceable(std::span<const uint8_t> b) {
+    if (b.size() < kPlaceableSize + kWmfHeaderSize || qv::loadLE32(b.data()) != kPlaceableKey) return std::nullopt;
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 10; ++i) sum ^= qv::loadLE16(b.data() + 2 * i);
+    if (sum != qv::loadLE16(b.data() + 20)) return std::nullopt;
+    const uint8_t *h = b.data() + kPlaceableSize;
+    uint16_t type = qv::loadLE16(h), headerWords = qv::loadLE16(h + 2);
+    uint64_t totalWords = qv::loadLE32(h + 6);
+    if ((type != 1 && type != 2) || headerWords != kWmfHeaderSize / 2) return std::nullopt;
+    if (kPlaceableSize + 2 * totalWords > b.size() || 2 * totalWords < kWmfHeaderSize) return std::nullopt;
+    Placeable p;
+    p.left = int16_t(qv::loadLE16(b.data() + 6));
+    p.top = int16_t(qv::loadLE16(b.data() + 8));
+    p.right = int16_t(qv::loadLE16(b.data() + 10));
+    p.bottom = int16_t(qv::loadLE16(b.data() + 12));
+    p.unitsPerInch = qv::loadLE16(b.data() + 14);
+    p.objectCount = qv::loadLE16(h + 10);
+    p.recordsStart = kPlaceableSize + kWmfHeaderSize;
+    p.recordsEnd = kPlaceableSize + size_t(2 * totalWords);
+    return p;
+}
+
+bool isEmf(std::span<const uint8_t> b) {
+    if (b.size() < kEmfHeaderMinimum || qv::loadLE32(b.data()) != 1) return false;
+    uint32_t headerSize = qv::loadLE32(b.data() + 4);
+    return qv::loadLE32(b.data() + 40) == kEmfSignature && headerSize >= kEmfHeaderMinimum && headerSize <= b.size();
+}
+
+MetafileSize capped(int64_t width, int64_t height) {
+    int64_t larger = std::max(width, height);
+    if (larger > kMetafileMaxSide) {
+        width = std::max<int64_t>(1, width * kMetafileMaxSide / larger);
+        height = std::max<int64_t>(1, height * kMetafileMaxSide / larger);
+    }
+    return {int32_t(width), int32_t(height)};
+}
+
+// The reference device rectangle drawn onto the picture: the header's
+// bounds, which also give the picture's size; the device's pixels per
+// millimetre serve the metric mapping modes.
+QRectF emfDeviceRect(std::span<const uint8_t> b, double &pixelsPerMmX, double &pixelsPerMmY) {
+    RecordReader r(b, 8);
+    int32_t left = r.i32(), top = r.i32(), right = r.i32(), bottom = r.i32();
+    r.seek(72);
+    int32_t deviceX = r.i32(), deviceY = r.i32(), mmX = r.i32(), mmY = r.i32();
+    pixelsPerMmX = pixelsPerMmY = kScreenDpi / 25.4;
+    if (deviceX > 0 && deviceY > 0 && mmX > 0 && mmY > 0) {
+        pixelsPerMmX = double(deviceX) / mmX;
+        pixelsPerMmY = double(deviceY) / mmY;
+    }
+    return QRectF(left, top, double(right) - left, double(bottom) - top);
+}
+
+void copyToImage(const QImage &picture, Image &image) {
+    for (int32_t y = 0; y < image.height(); ++y) {
+        const auto *src = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        uint8_t *dest = image.row(y);
+        for (int32_t x = 0; x < image.width(); ++x) {
+            dest[3 * x] = uint8_t(qBlue(src[x]));
+            dest[3 * x + 1] = uint8_t(qGreen(src[x]));
+            dest[3 * x + 2] = uint8_t(qRed(src[x]));
+        }
+    }
+}
+
+}  // namespace
+
+QColor colorRef(uint32_t value) { return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF)); }
+
+QImage dibImage(std::span<const uint8_t> dib, size_t bitsOffset, uint64_t memoryLimit, bool alpha) {
+    Image decoded;
+    decoded.setMemoryLimit(memoryLimit);
+    std::vector<uint8_t> alphaBytes;
+    if (!decodeDib(dib, bitsOffset, decoded, alpha ? &alphaBytes : nullptr)) return QImage();
+    // A 32-bit bitmap whose alpha bytes are all zero is opaque.
+    bool useAlpha = !alphaBytes.empty() && std::any_of(alphaBytes.begin(), alphaBytes.end(), [](uint8_t a) { return a != 0; });
+    QImage out(decoded.width(), decoded.height(), useAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    for (int32_t y = 0; y < decoded.height(); ++y) {
+        auto *dest = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int32_t x = 0; x < decoded.width(); ++x) {
+            PaletteEntry c = decoded.color(x, y);
+            if (useAlpha) {
+                int a = alphaBytes[size_t(y) * size_t(decoded.width()) + size_t(x)];
+                dest[x] = qRgba(std::min<int>(c.red, a), std::min<int>(c.green, a), std::min<int>(c.blue, a), a);
+            } else {
+                dest[x] = qRgb(c.red, c.green, c.blue);
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<MetafileSize> metafileSize(std::span<const uint8_t> bytes, std::string &error) {
+    int64_t width = 0, height = 0;
+    if (auto p = readPlaceable(bytes)) {
+        if (p->unitsPerInch == 0) {
+            error = text::kCorruptedWmf;
+            return std::nullopt;
+        }
+        width = (int64_t(p->right) - p->left) * int64_t(kScreenDpi) / p->unitsPerInch;
+        height = (int64_t(p->bottom) - p->top) * int64_t(kScreenDpi) / p->unitsPerInch;
+    } else if (isEmf(bytes)) {
+        RecordReader r(bytes, 8);
+        int32_t left = r.i32(), top = r.i32(), right = r.i32(), bottom = r.i32();
+        width = int64_t(right) - left;
+        height = int64_t(bottom) - top;
+    } else {
+        error = text::kCorruptedWmf;
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0) {
+        error = text::kEmptyWmf;
+        return std::nullopt;
+    }
+    return capped(width, height);
+}
+
+bool loadMetafile(std::span<const uint8_t> bytes, Image &image) {
+    std::string error;
+    auto size = metafileSize(bytes, error);
+    if (!size) return image.fail(error);
+    // Text needs the font database, which lives in the GUI application.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr) return image.fail(text::kCancelled);
+    if (!image.create(size->width, size->height, 24)) return false;
+
+    QImage picture;
+    try {
+        picture = QImage(size->width, size->height, QImage::Format_RGB32);
+    } catch (const std::bad_alloc &) {
+    }
+    if (picture.isNull()) return image.fail(text::kNoMemory);
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+
+    bool played;
+    if (auto p = readPlaceable(bytes)) {
+        const double mm = kScreenDpi / 25.4;
+        GdiCanvas canvas(picture, QRectF(0, 0, size->width, size->height), mm, mm);
+        DcState &s = canvas.state();
+        s.mapMode = kMapAnisotropic;
+        s.windowOrg = QPointF(p->left, p->top);
+        s.windowExt = QPointF(double(p->right) - p->left, double(p->bottom) - p->top);
+        s.viewportExt = QPointF(size->width, size->height);
+        played = playWmf(bytes.subspan(p->recordsStart, p->recordsEnd - p->recordsStart), p->objectCount, canvas,
+                         image.memoryLimit());
+    } else {
+        double mmX, mmY;
+        QRectF device = emfDeviceRect(bytes, mmX, mmY);
+        GdiCanvas canvas(picture, device, mmX, mmY);
+        played = playEmf(bytes, canvas, image.memoryLimit());
+    }
+    if (!played) return image.fail(text::kCorruptedWmf);
+    copyToImage(picture, image);
+    image.setFileType(kTypeMetafile);
+    return true;
+}
+
+}  // namespace qvimage

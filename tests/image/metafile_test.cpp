@@ -1,0 +1,179 @@
+#include "corpus_dir.h"
+#include "image_test_support.h"
+#include "metafile_player.h"
+
+#include <map>
+
+using namespace qvimage;
+using namespace imagetest;
+
+namespace {
+
+constexpr uint16_t kCreateBrush = 0x02FC, kSelectObject = 0x012D, kRectangle = 0x041B, kPolygon = 0x0324;
+constexpr uint16_t kSetWindowExt = 0x020C, kCreateFont = 0x02FB, kTextOut = 0x0521, kStretchDib = 0x0F43;
+constexpr uint16_t kCreatePen = 0x02FA;
+
+WmfRecord solidBrush(uint8_t r, uint8_t g, uint8_t b) {
+    auto c = colorParams(r, g, b);
+    return {kCreateBrush, {0, c[0], c[1], 0}};
+}
+WmfRecord rectangle(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    return {kRectangle, {bottom, right, top, left}};
+}
+
+bool isColor(const Image &image, int x, int y, PaletteEntry expected) { return image.color(x, y) == expected; }
+
+}  // namespace
+
+TEST(MetafileCorpus, EveryFileLoadsAtItsSizeOrFailsAsStated) {
+    QV_CORPUS_OR_SKIP(dir, "metafile");
+    struct Expected {
+        int32_t width, height;
+        const char *error;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"60677.wmf", {1693, 1142, ""}},
+        {"santa.wmf", {180, 194, ""}},
+        {"vector_image.emf", {704, 576, ""}},
+        {"64716_image1.wmf", {61, 41, ""}},
+        {"64716_image2.wmf", {194, 49, ""}},
+        {"64716_image3.wmf", {445, 520, ""}},
+        {"SimpleEMF_mac.emf", {825, 1168, ""}},
+        {"SimpleEMF_windows.emf", {217, 316, ""}},
+        {"61338.wmf", {0, 0, text::kCorruptedWmf}},  // no placeable header
+        {"testException2.doc-2.wmf", {0, 0, text::kCorruptedWmf}},
+    };
+    for (const auto &[name, e] : expected) {
+        Image image;
+        bool ok = image.load((dir / name).string(), kTypeMetafile);
+        EXPECT_EQ(image.error(), e.error) << name;
+        if (!ok) continue;
+        EXPECT_EQ(image.width(), e.width) << name;
+        EXPECT_EQ(image.height(), e.height) << name;
+        EXPECT_EQ(image.bitsPerPixel(), 24) << name;
+        EXPECT_EQ(image.fileType(), kTypeMetafile) << name;
+    }
+}
+
+TEST(MetafileSize, BoxUnitsAndTheFourThousandPixelCap) {
+    struct Case {
+        const char *what;
+        Bytes file;
+        int32_t width, height;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"6000 x 3000 at 96 units per inch is cut to 4000 x 2000", placeableWmf(0, 0, 6000, 3000, 96, 0, {}), 4000, 2000, ""},
+        {"one inch at 1440 units per inch", placeableWmf(-720, -720, 720, 720, 1440, 0, {}), 96, 96, ""},
+        {"sizes truncate", placeableWmf(0, 0, 100, 50, 72, 0, {}), 133, 66, ""},
+        {"empty box", placeableWmf(10, 10, 10, 50, 96, 0, {}), 0, 0, text::kEmptyWmf},
+        {"negative extent", placeableWmf(50, 0, 10, 50, 96, 0, {}), 0, 0, text::kEmptyWmf},
+        {"less than a pixel", placeableWmf(0, 0, 1, 1, 1440, 0, {}), 0, 0, text::kEmptyWmf},
+        {"no units per inch", placeableWmf(0, 0, 100, 100, 0, 0, {}), 0, 0, text::kCorruptedWmf},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        auto size = metafileSize(c.file, error);
+        EXPECT_EQ(error, c.error) << c.what;
+        if (!size) continue;
+        EXPECT_EQ(size->width, c.width) << c.what;
+        EXPECT_EQ(size->height, c.height) << c.what;
+    }
+    Image big;
+    ASSERT_TRUE(big.loadFromMemory(placeableWmf(0, 0, 6000, 3000, 96, 1, {solidBrush(0, 0, 255), {kSelectObject, {0}}, rectangle(0, 0, 6000, 3000)}), kTypeMetafile));
+    EXPECT_EQ(big.width(), 4000);
+    EXPECT_EQ(big.height(), 2000);
+    EXPECT_TRUE(isColor(big, 2000, 1000, {0, 0, 255}));
+}
+
+TEST(MetafilePlayer, DrawsShapesThroughTheMapping) {
+    // The box is 100 x 100 pixels; the window makes logical units half pixels.
+    Bytes wmf = placeableWmf(0, 0, 100, 100, 96, 2,
+                             {{kSetWindowExt, {200, 200}},
+                              solidBrush(255, 0, 0),
+                              {kSelectObject, {0}},
+                              rectangle(40, 40, 160, 160)});
+    Image image;
+    ASSERT_TRUE(image.loadFromMemory(wmf, kTypeMetafile)) << image.error();
+    EXPECT_TRUE(isColor(image, 50, 50, {255, 0, 0}));
+    EXPECT_TRUE(isColor(image, 10, 10, {255, 255, 255})) << "the picture starts white";
+    EXPECT_TRUE(isColor(image, 85, 50, {255, 255, 255}));
+}
+
+TEST(MetafilePlayer, DrawsTextAndBitmaps) {
+    // A 16-pixel "Arial" font, then text; a 2 x 1 DIB stretched over the right half.
+    std::vector<int16_t> font = {-16, 0, 0, 0, 700, 0, 0, 0, 0};
+    const char face[6] = {'A', 'r', 'i', 'a', 'l', 0};
+    for (int i = 0; i < 6; i += 2) font.push_back(int16_t(uint8_t(face[i]) | (uint8_t(face[i + 1]) << 8)));
+    LeWriter dib;
+    dib.u32(40).i32(2).i32(1).u16(1).u16(24).u32(0).u32(8).i32(0).i32(0).u32(0).u32(0);
+    dib.u8(0).u8(255).u8(0).u8(255).u8(0).u8(0).u16(0);  // green, blue
+    std::vector<int16_t> blit = {int16_t(0x0020), int16_t(0x00CC), 0, 1, 2, 0, 0, 100, 50, 0, 50};
+    for (size_t i = 0; i < dib.size(); i += 2) blit.push_back(int16_t(dib.bytes[i] | (dib.bytes[i + 1] << 8)));
+    Bytes wmf = placeableWmf(0, 0, 100, 100, 96, 1,
+                             {{kCreateFont, font}, {kSelectObject, {0}},
+                              {kTextOut, {4, int16_t('W' | ('W' << 8)), int16_t('W' | ('W' << 8)), 10, 2}},
+                              {kStretchDib, blit}});
+    Image image;
+    ASSERT_TRUE(image.loadFromMemory(wmf, kTypeMetafile)) << image.error();
+    int dark = 0;
+    for (int y = 10; y < 30; ++y)
+        for (int x = 2; x < 48; ++x) dark += image.color(x, y).red < 128;
+    EXPECT_GT(dark, 40) << "the text is drawn";
+    EXPECT_TRUE(isColor(image, 60, 50, {0, 255, 0}));
+    EXPECT_TRUE(isColor(image, 90, 50, {0, 0, 255}));
+}
+
+TEST(MetafilePlayer, DrawsEnhancedMetafiles) {
+    LeWriter emf;
+    emf.u32(1).u32(88).i32(0).i32(0).i32(100).i32(50).i32(0).i32(0).i32(2645).i32(1322);
+    emf.u32(0x464D4520).u32(0x10000).u32(0).u32(5).u16(2).u16(0).u32(0).u32(0).u32(0);
+    emf.i32(1024).i32(768).i32(270).i32(203);
+    emf.u32(39).u32(24).u32(1).u32(0).u32(0x00FF00).u32(0);  // green solid brush at index 1
+    emf.u32(37).u32(12).u32(1);                              // select it
+    emf.u32(43).u32(24).i32(10).i32(10).i32(90).i32(40);     // rectangle
+    emf.u32(14).u32(20).u32(0).u32(16).u32(20);              // end
+    Bytes bytes = emf.bytes;
+    qvimage::Image image;
+    ASSERT_TRUE(image.loadFromMemory(bytes, kTypeMetafile)) << image.error();
+    EXPECT_EQ(image.width(), 100);
+    EXPECT_EQ(image.height(), 50);
+    EXPECT_TRUE(isColor(image, 50, 25, {0, 255, 0}));
+    EXPECT_TRUE(isColor(image, 5, 5, {255, 255, 255}));
+    // A record that claims more than the file holds.
+    Bytes damaged = bytes;
+    damaged[88 + 4] = 0xF0;
+    EXPECT_FALSE(image.loadFromMemory(damaged, kTypeMetafile));
+    EXPECT_EQ(image.error(), text::kCorruptedWmf);
+}
+
+TEST(MetafilePlayer, DamagedRecordsAreCorruptedWmf) {
+    Bytes pastEnd = placeableWmf(0, 0, 100, 100, 96, 1, {rectangle(1, 1, 5, 5)});
+    pastEnd[40] = 0xFF;  // the rectangle's size in words
+    struct Case {
+        const char *what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"object index outside the table", placeableWmf(0, 0, 100, 100, 96, 1, {{kSelectObject, {3}}})},
+        {"object created into a full table", placeableWmf(0, 0, 100, 100, 96, 0, {solidBrush(1, 2, 3)})},
+        {"record size past the end", pastEnd},
+        {"point count past the record", placeableWmf(0, 0, 100, 100, 96, 0, {{kPolygon, {50, 1, 1, 2, 2}}})},
+        {"record shorter than its fields", placeableWmf(0, 0, 100, 100, 96, 0, {{kRectangle, {1}}})},
+    };
+    for (const Case &c : cases) {
+        Image image;
+        EXPECT_FALSE(image.loadFromMemory(c.file, kTypeMetafile)) << c.what;
+        EXPECT_EQ(image.error(), text::kCorruptedWmf) << c.what;
+    }
+}
+
+TEST(MetafilePlayer, ExtremeCoordinatesAndPensAreHandled) {
+    auto pen = colorParams(0, 0, 0);
+    Bytes wmf = placeableWmf(0, 0, 10, 10, 96, 1,
+                             {{kCreatePen, {0, 32767, 0, pen[0], pen[1]}}, {kSelectObject, {0}},
+                              {kPolygon, {3, -32768, -32768, 32767, -32768, 0, 32767}},
+                              rectangle(-32768, -32768, 32767, 32767)});
+    Image image;
+    EXPECT_TRUE(image.loadFromMemory(wmf, kTypeMetafile)) << image.error();
+}

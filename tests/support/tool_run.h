@@ -1,0 +1,39 @@
+// Runs a command-line tool of the build (from QV_BIN_DIR) with arguments,
+// for the tests of the tools: its exit code, standard output and standard
+// error (gathered through a file in `scratch`).
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace qvtest {
+
+struct ToolRun {
+    int exitCode;
+    std::string out, err;
+};
+
+inline std::string slurp(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline ToolRun runTool(const std::string &program, const std::string &args, const std::filesystem::path &scratch) {
+    std::filesystem::path errFile = scratch / "stderr.txt";
+    std::string command = std::string(QV_BIN_DIR) + "/" + program + " " + args + " 2>" + errFile.string();
+    ToolRun r;
+    FILE *pipe = ::popen(command.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+    int status = ::pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = slurp(errFile);
+    return r;
+}
+
+}  // namespace qvtest
