@@ -7,6 +7,7 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/document/XTypeDetection.hpp>
+#include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XMultiComponentFactory.hpp>
@@ -94,6 +95,26 @@ void closeDocument(const uno::Reference<lang::XComponent> &document) {
     }
 }
 
+// Loads the file into a document of its own, without a window or a view:
+// hidden views still build parts of the user interface, which LibreOffice
+// without its user-interface files cannot. No interaction handler: a
+// password-protected file fails at once. An empty reference when the
+// filter refused the file.
+uno::Reference<lang::XComponent> loadDocument(const uno::Reference<uno::XComponentContext> &context,
+                                              const OfficePair &pair, const ImportType &type, const fs::path &file) {
+    const uno::Reference<lang::XComponent> document(service(context, pair.documentService), uno::UNO_QUERY_THROW);
+    const auto load = properties({property("URL", uno::Any(fileUrl(file))),
+                                  property("FilterName", uno::Any(OUString::createFromAscii(type.filter))),
+                                  property("ReadOnly", uno::Any(true)), property("Hidden", uno::Any(true))});
+    try {
+        uno::Reference<frame::XLoadable>(document, uno::UNO_QUERY_THROW)->load(load);
+    } catch (const uno::Exception &) {
+        closeDocument(document);
+        return {};
+    }
+    return document;
+}
+
 // Moves the finished export into the destination: a rename where both lie
 // on one file system, else a copy beside the destination renamed over it.
 bool storeDestination(const fs::path &exported, const fs::path &destination, std::string &why) {
@@ -148,11 +169,7 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
                   (type.empty() ? std::string(" (not recognised)") : " (recognised as " + type + ")");
             return kExitFailed;
         }
-        // No interaction handler: a password-protected file fails at once.
-        const auto load = properties({property("Hidden", uno::Any(true)), property("ReadOnly", uno::Any(true)),
-                                      property("FilterName", uno::Any(OUString::createFromAscii(importType->filter)))});
-        const uno::Reference<lang::XComponent> document =
-            office.desktop()->loadComponentFromURL(fileUrl(copy), "_blank", 0, load);
+        const uno::Reference<lang::XComponent> document = loadDocument(context, *pair, *importType, copy);
         if (!document.is()) {
             why = "LibreOffice could not load " + request.source.string();
             return kExitFailed;

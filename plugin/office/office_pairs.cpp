@@ -9,6 +9,9 @@ constexpr int32_t kExcel = 21;
 constexpr int32_t kWordPerfect = 38;
 constexpr int32_t kHtml = 39;
 
+constexpr const char *kSpreadsheet = "com.sun.star.sheet.SpreadsheetDocument";
+constexpr const char *kTextDocument = "com.sun.star.text.TextDocument";
+
 std::vector<ImportType> sourceTypes(int32_t format) {
     switch (format) {
     case 33:  // WKS
@@ -38,13 +41,13 @@ bool isSpreadsheetSource(int32_t format) { return format >= 33 && format <= 37; 
 
 std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinationFormat) {
     if (isSpreadsheetSource(sourceFormat) && destinationFormat == kExcel)
-        return OfficePair{sourceTypes(sourceFormat), "MS Excel 97", nullptr, "xls"};
+        return OfficePair{kSpreadsheet, sourceTypes(sourceFormat), "MS Excel 97", nullptr, "xls"};
     if ((sourceFormat == kWordPerfect || sourceFormat == kHtml) && destinationFormat == kWord)
-        return OfficePair{sourceTypes(sourceFormat), "MS Word 97", nullptr, "doc"};
+        return OfficePair{kTextDocument, sourceTypes(sourceFormat), "MS Word 97", nullptr, "doc"};
     // Pictures are written into the page itself; without the option they
     // would land as files beside it.
     if (sourceFormat == kWord && destinationFormat == kHtml)
-        return OfficePair{sourceTypes(sourceFormat), "HTML (StarWriter)", "EmbedImages", "html"};
+        return OfficePair{kTextDocument, sourceTypes(sourceFormat), "HTML (StarWriter)", "EmbedImages", "html"};
     return std::nullopt;
 }
 

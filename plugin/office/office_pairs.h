@@ -17,6 +17,7 @@ struct ImportType {
 };
 
 struct OfficePair {
+    const char *documentService;  // the kind of document the source is loaded into
     std::vector<ImportType> sourceTypes;
     const char *exportFilter;
     const char *exportOptions;  // FilterOptions, or nullptr
