@@ -90,6 +90,7 @@ struct Pair {
 
 const Pair kPairs[] = {
     {"WKS_to_Excel", qvtest::wksFile, 33, 21},       {"WK1_to_Excel", qvtest::wk1File, 34, 21},
+    {"WK3_to_Excel", qvtest::wk3File, 35, 21},       {"WK4_to_Excel", qvtest::wk4File, 36, 21},
     {"WQ1_to_Excel", qvtest::wq1File, 37, 21},       {"WordPerfect_to_Word", qvtest::wordPerfectFile, 38, 1},
     {"HTML_to_Word", qvtest::htmlFile, 39, 1},
 };

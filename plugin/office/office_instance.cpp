@@ -103,6 +103,15 @@ void OfficeInstance::abandon() {
     killGroup(::getpgrp(), ::getpid());
     ::waitpid(office_, nullptr, 0);
     office_ = 0;
+    removeSockets();
+}
+
+void OfficeInstance::removeSockets() {
+    // The accept pipe's socket is this run's own, known by its name.
+    sockets_.push_back(fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName_));
+    std::error_code ec;
+    for (const fs::path &socket : sockets_) fs::remove(socket, ec);
+    sockets_.clear();
 }
 
 bool OfficeInstance::launch(std::string &why) {
@@ -161,6 +170,7 @@ bool OfficeInstance::connect(steady_clock::time_point deadline, std::string &why
                 office_ = 0;
                 const bool newProfile = WIFEXITED(status) && WEXITSTATUS(status) == kRestartExitCode;
                 if (!newProfile || ++restarts > kMostRestarts) {
+                    removeSockets();
                     why = "LibreOffice ended before it could be reached";
                     return false;
                 }
@@ -170,6 +180,8 @@ bool OfficeInstance::connect(steady_clock::time_point deadline, std::string &why
             try {
                 remote_.set(resolver->resolve(address), uno::UNO_QUERY_THROW);
                 desktop_ = frame::Desktop::create(remote_);
+                // Known now, so that they can go even if LibreOffice crashes.
+                sockets_ = pipeSocketsOf({office_});
                 return true;
             } catch (const connection::NoConnectException &) {
                 std::this_thread::sleep_for(kPoll);
@@ -203,6 +215,7 @@ void OfficeInstance::stop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         office_ = 0;
+        removeSockets();
     }
     if (local_.is()) {
         try {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qvoffice {
 
@@ -38,11 +39,14 @@ private:
     bool connect(std::chrono::steady_clock::time_point deadline, std::string &why);
     // Kills LibreOffice and whatever it started, and waits for it.
     void abandon();
+    // After LibreOffice ended, however: removes the pipe sockets it left.
+    void removeSockets();
 
     std::filesystem::path runFolder_;
     std::filesystem::path programFolder_;
     std::string pipeName_;
     pid_t office_ = 0;
+    std::vector<std::filesystem::path> sockets_;  // bound by LibreOffice once reached
     css::uno::Reference<css::uno::XComponentContext> local_;
     css::uno::Reference<css::uno::XComponentContext> remote_;
     css::uno::Reference<css::frame::XDesktop2> desktop_;

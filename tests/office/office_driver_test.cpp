@@ -29,3 +29,28 @@ TEST_F(DriverTest, OfficeConversionThroughTheDriver) {
     EXPECT_TRUE(temporaryFiles().empty());
     officetest::expectNothingLeft();
 }
+
+TEST_F(DriverTest, AHungOfficeProgramIsAConversionErrorAndTheHotSyncKeepsBeingServed) {
+    // A program that never ends, in qvoffice's place.
+    ::setenv("QV_OFFICE_PROGRAM", FAKE_OFFICE_PATH, 1);
+    officetest::ScopedEnv hang("QV_FAKE_OFFICE", "sleep");
+    officetest::ScopedEnv timeout("QV_OFFICE_TIMEOUT", "1");
+    const fs::path trace = home.root() / "calls.txt";
+    officetest::ScopedEnv calls("PAPYRINE_CALL_TRACE", trace.string());
+    write("page.html", qvtest::htmlFile());
+    QVDP_Error e{};
+    QV_BIND(QVDP_ConvertFile)(&e, at("page.html").c_str(), at("page.doc").c_str(), 39, 1);
+    EXPECT_EQ(e.kind, QVDP_KIND_CONVERSION);
+    EXPECT_EQ(e.code, 17);
+    EXPECT_EQ(std::string(e.text), at("page.html"));
+    EXPECT_FALSE(fs::exists(desk / "page.doc"));
+    // One yield to the HotSync Manager every 100 ms while it waited.
+    const std::string lines = officetest::readText(trace);
+    size_t yields = 0;
+    for (size_t at = lines.find("sync.yieldCycles"); at != std::string::npos; at = lines.find("sync.yieldCycles", at + 1))
+        ++yields;
+    EXPECT_GE(yields, 5u);
+    EXPECT_LE(yields, 11u);
+    EXPECT_TRUE(temporaryFiles().empty());
+    officetest::expectNothingLeft();
+}

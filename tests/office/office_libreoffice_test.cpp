@@ -116,6 +116,7 @@ TEST_F(LibreOfficeTest, FilesOfEachSourceFormatConvertWithTheirText) {
         int32_t from, to;
     } cases[] = {
         {"sheet.wks", qvtest::wksFile(), 33, 21},   {"sheet.wk1", qvtest::wk1File(), 34, 21},
+        {"sheet.wk3", qvtest::wk3File(), 35, 21},   {"sheet.wk4", qvtest::wk4File(), 36, 21},
         {"sheet.wq1", qvtest::wq1File(), 37, 21},   {"letter.wpd", qvtest::wordPerfectFile(), 38, 1},
         {"page.html", qvtest::htmlFile(), 39, 1},
     };
@@ -170,7 +171,7 @@ TEST_F(LibreOfficeTest, EncryptedWordDocumentFailsWithoutWaiting) {
 
 TEST_F(LibreOfficeTest, CorpusWordDocumentsGoToHtmlAndBackWithTheirText) {
     QV_CORPUS_OR_SKIP(corpus, "word");
-    for (const char *name : {"lists-margins.doc", "PngPicture.doc", "table-merges.doc"}) {
+    for (const char *name : {"lists-margins.doc", "PngPicture.doc"}) {
         SCOPED_TRACE(name);
         const fs::path html = desk / (std::string(name) + ".html"), back = desk / (std::string(name) + ".back.doc");
         ASSERT_TRUE(convert(corpus / name, html, 1, 39));

@@ -1,7 +1,7 @@
 // Small files in the formats LibreOffice converts for the plug-in, written
 // field by field from the formats' published layouts, for tests and
 // benchmarks that must run without the corpus: Lotus 1-2-3 worksheets
-// (WKS, WK1), a Quattro Pro worksheet (WQ1), a Word Perfect 5 document and
+// (WKS, WK1, WK3, WK4), a Quattro Pro worksheet (WQ1), a Word Perfect 5 document and
 // an HTML page. Each holds the words of kFixtureWords, so a converted file
 // shows whether the text came through.
 #pragma once
@@ -82,6 +82,40 @@ inline std::vector<uint8_t> worksheetFile(uint16_t version) {
 inline std::vector<uint8_t> wksFile() { return worksheetFile(0x0404); }
 inline std::vector<uint8_t> wk1File() { return worksheetFile(0x0406); }
 inline std::vector<uint8_t> wq1File() { return worksheetFile(0x5120); }
+
+// A Lotus 1-2-3 Release 3 or 4 worksheet: BOF (0x0000, 26 bytes: the
+// version, 0x1000 for WK3 and 0x1002 for WK4, subcode 4, the rest left 0),
+// labels (0x0016) and small numbers (0x0018, the value shifted left by one),
+// each cell addressed by row (16 bits), sheet and column (8 bits each);
+// EOF (0x0001).
+inline std::vector<uint8_t> release3Worksheet(uint16_t version) {
+    using namespace office_detail;
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> bof;
+    putLe16(bof, version);
+    putLe16(bof, 4);
+    bof.resize(26, 0);
+    putRecord(out, 0x0000, bof);
+    for (uint16_t row = 0; row < kFixtureWords.size(); ++row) {
+        std::vector<uint8_t> labelBody;
+        putLe16(labelBody, row);
+        labelBody.insert(labelBody.end(), {0, 0});
+        labelBody.push_back('\'');
+        labelBody.insert(labelBody.end(), kFixtureWords[row].begin(), kFixtureWords[row].end());
+        labelBody.push_back(0);
+        putRecord(out, 0x0016, labelBody);
+        std::vector<uint8_t> numberBody;
+        putLe16(numberBody, row);
+        numberBody.insert(numberBody.end(), {0, 1});
+        putLe16(numberBody, uint16_t((42 + row) << 1));
+        putRecord(out, 0x0018, numberBody);
+    }
+    putRecord(out, 0x0001, {});
+    return out;
+}
+
+inline std::vector<uint8_t> wk3File() { return release3Worksheet(0x1000); }
+inline std::vector<uint8_t> wk4File() { return release3Worksheet(0x1002); }
 
 // A Word Perfect 5 document: the 16-byte prefix (0xFF "WPC", the document's
 // offset, product 1, file type 10 = document, version 0.0, not encrypted),
