@@ -158,8 +158,10 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
 
     try {
         const auto &context = office.context();
+        // A LibreOffice without the filters (Calc not installed) is the
+        // program that cannot do the conversion at all.
         if (!hasFilter(context, pair->exportFilter) || !hasFilter(context, pair->sourceTypes.front().filter)) {
-            why = "this LibreOffice lacks the filter " + std::string(pair->exportFilter);
+            why = "this LibreOffice lacks the filters of the conversion";
             return kExitUnavailable;
         }
         const std::string type = detectedType(context, copy);
@@ -168,6 +170,10 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
             why = request.source.string() + " is not a file of format " + std::to_string(request.sourceFormat) +
                   (type.empty() ? std::string(" (not recognised)") : " (recognised as " + type + ")");
             return kExitFailed;
+        }
+        if (!hasFilter(context, importType->filter)) {
+            why = "this LibreOffice lacks the filter " + std::string(importType->filter);
+            return kExitUnavailable;
         }
         const uno::Reference<lang::XComponent> document = loadDocument(context, *pair, *importType, copy);
         if (!document.is()) {
