@@ -9,7 +9,6 @@
 #include "content_sink.h"
 #include "corpus_dir.h"
 #include "docs_reader.h"
-#include "office_converters.h"
 #include "office_fixtures.h"
 #include "office_runner.h"
 #include "process_group.h"
@@ -102,8 +101,16 @@ protected:
         plugintest::writeBytes(desk / name, bytes);
         return desk / name;
     }
+    // The office program's outcome. On a crowded machine LibreOffice may
+    // not even answer within its 30 seconds: such a run is tried once more.
+    qvplugin::OfficeOutcome run(const fs::path &source, const fs::path &destination, int32_t from, int32_t to) {
+        const std::vector<std::string> arguments = {"office", source.string(), destination.string(),
+                                                    std::to_string(from), std::to_string(to)};
+        const qvplugin::OfficeOutcome outcome = qvplugin::runOfficeProgram(arguments);
+        return outcome == qvplugin::OfficeOutcome::Unavailable ? qvplugin::runOfficeProgram(arguments) : outcome;
+    }
     bool convert(const fs::path &source, const fs::path &destination, int32_t from, int32_t to) {
-        return qvplugin::runOfficeConversion(source.string(), destination.string(), from, to);
+        return run(source, destination, from, to) == qvplugin::OfficeOutcome::Written && fs::exists(destination);
     }
 };
 
@@ -153,7 +160,8 @@ TEST_F(LibreOfficeTest, FilesOfAnotherFormatAndMissingExportsAreRefused) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source.filename().string() + " " + std::to_string(c.from) + " -> " + std::to_string(c.to));
         const fs::path destination = desk / "out";
-        EXPECT_FALSE(convert(c.source, destination, c.from, c.to));
+        // Refused by LibreOffice, not taken for a LibreOffice that is missing.
+        EXPECT_EQ(run(c.source, destination, c.from, c.to), qvplugin::OfficeOutcome::Failed);
         EXPECT_FALSE(fs::exists(destination));
         expectNothingLeft();
     }
@@ -162,7 +170,8 @@ TEST_F(LibreOfficeTest, FilesOfAnotherFormatAndMissingExportsAreRefused) {
 TEST_F(LibreOfficeTest, EncryptedWordDocumentFailsWithoutWaiting) {
     QV_CORPUS_OR_SKIP(corpus, "word");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(convert(corpus / "password_password_cryptoapi.doc", desk / "out.html", 1, 39));
+    EXPECT_EQ(run(corpus / "password_password_cryptoapi.doc", desk / "out.html", 1, 39),
+              qvplugin::OfficeOutcome::Failed);
     // No prompt waits for a password: the run ends long before the time-out.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120));
     EXPECT_FALSE(fs::exists(desk / "out.html"));

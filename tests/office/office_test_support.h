@@ -40,9 +40,15 @@ private:
     std::optional<std::string> old_;
 };
 
+// The file's bytes; empty when it cannot be read (a /proc file of a
+// process that just ended fails while being read).
 inline std::string readText(const fs::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    try {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 // Processes whose command line mentions `text` (arguments joined by spaces).
