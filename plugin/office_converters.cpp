@@ -1,10 +1,37 @@
-// This build drives no office program: every conversion that needs one
-// fails as it does on a machine where the program is not installed.
+// The spreadsheet and word-processor conversions run in qvoffice, which
+// drives LibreOffice. The presentation converters need the presentation
+// program's picture export; until that is there they fail as they do where
+// the program is not installed.
 #include "office_converters.h"
+
+#include "office_protocol.h"
+#include "office_runner.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
 
 namespace qvplugin {
 
-bool runOfficeConversion(const std::string &, const std::string &, int32_t, int32_t) { return false; }
+namespace {
+
+bool bothIn(std::initializer_list<int32_t> family, int32_t a, int32_t b) {
+    return std::find(family.begin(), family.end(), a) != family.end() &&
+           std::find(family.begin(), family.end(), b) != family.end();
+}
+
+}  // namespace
+
+bool runOfficeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
+                         int32_t destinationFormat) {
+    const bool spreadsheets = bothIn({21, 33, 34, 35, 36, 37}, sourceFormat, destinationFormat);
+    const bool documents = bothIn({1, 38, 39}, sourceFormat, destinationFormat);
+    if (!spreadsheets && !documents) return false;
+    const OfficeOutcome outcome = runOfficeProgram({qvoffice::kOfficeCommand, source, destination,
+                                                    std::to_string(sourceFormat), std::to_string(destinationFormat)});
+    std::error_code ec;
+    return outcome == OfficeOutcome::Written && std::filesystem::is_regular_file(destination, ec);
+}
 
 bool convertPresentationToSlides(QVDP_Error *, const std::string &, const std::string &) { return false; }
 

@@ -4,7 +4,9 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3-olefile antiword libreoffice-writer-nogui libreoffice-draw-nogui
+  python3-olefile antiword
+  libreoffice-core-nogui libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  libreoffice-draw-nogui fonts-liberation2 libreoffice-dev libreoffice-dev-common
   txt2pdbdoc libpalm-perl poppler-utils
   qt6-base-dev xvfb xauth desktop-file-utils
   libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra

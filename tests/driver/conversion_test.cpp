@@ -1,7 +1,7 @@
 // The conversion table: disk file to disk file, desktop file into a handheld
 // database and back, with every pair the table names and the pairs it does
-// not. Office programs are not part of this build, so their conversions
-// fail as they do on a machine without them.
+// not. The machine has no office program here, so those conversions fail
+// as they do where it is not installed.
 #include "driver_fixture.h"
 
 #include <algorithm>

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ protected:
         desk = home.root() / "desk";
         fs::create_directories(desk);
         fs::create_directories(platform::tempFolder());
+        // The machine has no office program unless a test gives it one
+        // (tests/office runs the real one).
+        ::setenv("QV_OFFICE_PROGRAM", (home.root() / "no-office-program").c_str(), 1);
     }
     void TearDown() override {
         palm::clearFaults();

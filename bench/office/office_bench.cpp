@@ -1,0 +1,121 @@
+// Each conversion LibreOffice does for the plug-in, once, through qvoffice
+// as the plug-in runs it: a fresh profile and a new LibreOffice per file.
+// The counters give the seconds of each phase: start (LibreOffice started
+// and reached), load, export (written in the run folder) and store (moved
+// into the destination); the manual time is the whole run, program start
+// and end included. The sources are the test fixtures, and a Word document
+// written by the project's own programs.
+#include "office_fixtures.h"
+#include "sample_word.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch() {
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "qv_office_bench_XXXXXX").string();
+        return fs::path(::mkdtemp(pattern.data()));
+    }();
+    return folder;
+}
+
+fs::path writeFile(const std::string &name, const std::vector<uint8_t> &bytes) {
+    const fs::path file = scratch() / name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return file;
+}
+
+// Runs qvoffice --timings, its standard output into a file; the phase
+// line, or empty when the run failed.
+std::string runTimed(const fs::path &source, const fs::path &destination, int from, int to) {
+    std::vector<std::string> args = {qvtest::builtProgram("qvoffice").string(), "--timings", "office",
+                                     source.string(), destination.string(), std::to_string(from),
+                                     std::to_string(to)};
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fs::path output = scratch() / "timings.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (!started || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::ifstream in(output);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void convertOnce(benchmark::State &state, const fs::path &source, int from, int to) {
+    const fs::path destination = scratch() / (source.filename().string() + ".out");
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        const std::string timings = runTimed(source, destination, from, to);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        double start = 0, load = 0, exported = 0, store = 0;
+        if (std::sscanf(timings.c_str(), "start %lf load %lf export %lf store %lf", &start, &load, &exported,
+                        &store) != 4) {
+            state.SkipWithError(("qvoffice failed on " + source.string()).c_str());
+            return;
+        }
+        state.counters["start_s"] = start;
+        state.counters["load_s"] = load;
+        state.counters["export_s"] = exported;
+        state.counters["store_s"] = store;
+    }
+}
+
+struct Pair {
+    const char *name;
+    std::vector<uint8_t> (*fixture)();
+    int from, to;
+};
+
+const Pair kPairs[] = {
+    {"WKS_to_Excel", qvtest::wksFile, 33, 21},       {"WK1_to_Excel", qvtest::wk1File, 34, 21},
+    {"WK3_to_Excel", qvtest::wk3File, 35, 21},       {"WK4_to_Excel", qvtest::wk4File, 36, 21},
+    {"WQ1_to_Excel", qvtest::wq1File, 37, 21},       {"WordPerfect_to_Word", qvtest::wordPerfectFile, 38, 1},
+    {"HTML_to_Word", qvtest::htmlFile, 39, 1},
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    for (const Pair &pair : kPairs) {
+        const fs::path source = writeFile(std::string(pair.name) + ".src", pair.fixture());
+        benchmark::RegisterBenchmark(pair.name, convertOnce, source, pair.from, pair.to)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
+    const fs::path word = scratch() / "Sample.doc";
+    if (qvtest::writeSampleWord(word, {"Office benchmark", "A paragraph of text.", "Another one."}).empty())
+        benchmark::RegisterBenchmark("Word_to_HTML", convertOnce, word, 1, 39)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(scratch(), ec);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The "office" command of qvoffice: one file converted by LibreOffice
+// between two formats of the same family (spreadsheets, word-processor
+// documents). The source is loaded from a working copy in the run folder
+// with the import filter that belongs to its format, once LibreOffice's
+// detection agreed that it is a file of that format; the export is written
+// in the run folder and then moved into the destination, so that a failed
+// run never leaves part of a destination.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace qvoffice {
+
+// How long each phase of a run took, in seconds.
+struct PhaseTimes {
+    double start = 0;   // LibreOffice started and reached
+    double load = 0;    // the source loaded
+    double exportStep = 0;  // the export written in the run folder
+    double store = 0;   // the destination written
+};
+
+struct OfficeRequest {
+    std::filesystem::path source;
+    std::filesystem::path destination;
+    int32_t sourceFormat = 0;
+    int32_t destinationFormat = 0;
+};
+
+// An exit code of office_protocol.h; `why` says what failed.
+int runOfficeCommand(const std::filesystem::path &runFolder, const OfficeRequest &request, PhaseTimes &times,
+                     std::string &why);
+
+}  // namespace qvoffice

@@ -1,0 +1,68 @@
+// A stand-in for qvoffice that misbehaves as the test asks, through
+// QV_FAKE_OFFICE: "exit:N" ends at once with N; "sleep" hangs; "child"
+// starts a child that binds a LibreOffice-like pipe socket in /tmp (and
+// carries the run folder on its command line, as LibreOffice carries its
+// profile) and then hangs; "child-exit" starts that child and ends with 1
+// once the socket is there. Each process appends a line to the file named by
+// QV_FAKE_OFFICE_RECORD: "ran <arguments>", "socket <path>".
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void record(const std::string &line) {
+    const char *file = std::getenv("QV_FAKE_OFFICE_RECORD");
+    if (!file) return;
+    if (std::FILE *out = std::fopen(file, "a")) {
+        std::fprintf(out, "%s\n", line.c_str());
+        std::fclose(out);
+    }
+}
+
+[[noreturn]] void hang() {
+    for (;;) ::pause();
+}
+
+[[noreturn]] void runChild() {
+    const std::string path = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_qvfake_" + std::to_string(::getpid());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        ::listen(listener, 1) == 0)
+        record("socket " + path);
+    hang();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) runChild();
+    std::string line = "ran";
+    for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
+    record(line);
+    const char *mode = std::getenv("QV_FAKE_OFFICE");
+    const std::string how = mode ? mode : "";
+    if (how.rfind("exit:", 0) == 0) return std::atoi(how.c_str() + 5);
+    if ((how == "child" || how == "child-exit") && argc > 2) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // argv[2] is the run folder (after "--folder").
+            ::execl("/proc/self/exe", argv[0], "--child", argv[2], static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        if (how == "child-exit") {
+            const std::string socket = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_qvfake_" + std::to_string(child);
+            for (int i = 0; i < 200 && ::access(socket.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+            return 1;
+        }
+    }
+    hang();
+}

@@ -1,0 +1,106 @@
+// What the office tests share: environment settings that last one test,
+// the look for processes and files a run may leave behind (found by the run
+// folder on their command lines, as LibreOffice carries its profile there),
+// and whether the real qvoffice and LibreOffice are here.
+#pragma once
+
+#include "home.h"
+#include "plugin_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace officetest {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value) : name_(name) {
+        if (const char *old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+// The file's bytes; empty when it cannot be read (a /proc file of a
+// process that just ended fails while being read).
+inline std::string readText(const fs::path &file) {
+    try {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// Processes whose command line mentions `text` (arguments joined by spaces).
+inline std::vector<std::string> processesMentioning(const std::string &text) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        std::string line = readText(it->path() / "cmdline");
+        for (char &c : line)
+            if (c == '\0') c = ' ';
+        if (line.find(text) != std::string::npos) found.push_back(it->path().filename().string() + ": " + line);
+    }
+    return found;
+}
+
+// The office run folders ("qvoffice-...") in the machine's temporary folder.
+inline std::vector<fs::path> runFolders() {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(platform::tempFolder(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("qvoffice-", 0) == 0) folders.push_back(it->path());
+    return folders;
+}
+
+// Nothing of a run stays: no process mentions a run folder of this machine
+// folder, and no run folder is left.
+inline void expectNothingLeft() {
+    EXPECT_TRUE(processesMentioning((platform::tempFolder() / "qvoffice-").string()).empty())
+        << processesMentioning((platform::tempFolder() / "qvoffice-").string()).front();
+    EXPECT_TRUE(runFolders().empty());
+}
+
+inline fs::path builtQvoffice() { return fs::path(QV_BIN_DIR) / "qvoffice"; }
+
+inline bool libreOfficeInstalled() {
+    std::error_code ec;
+    if (const char *path = std::getenv("PATH")) {
+        std::string folders = path;
+        for (size_t start = 0; start <= folders.size();) {
+            const size_t end = std::min(folders.find(':', start), folders.size());
+            if (end > start && fs::exists(fs::path(folders.substr(start, end - start)) / "soffice", ec)) return true;
+            start = end + 1;
+        }
+    }
+    return fs::exists("/usr/lib/libreoffice/program/soffice.bin", ec);
+}
+
+}  // namespace officetest
+
+// Skips the test with one line unless qvoffice was built and LibreOffice
+// is installed.
+#define QV_LIBREOFFICE_OR_SKIP()                                                               \
+    if (!std::filesystem::exists(::officetest::builtQvoffice()))                               \
+        GTEST_SKIP() << "qvoffice was not built (LibreOffice's SDK, libreoffice-dev, missing)"; \
+    if (!::officetest::libreOfficeInstalled()) GTEST_SKIP() << "LibreOffice (soffice) is not installed"
