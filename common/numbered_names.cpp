@@ -1,4 +1,5 @@
 #include "numbered_names.h"
+#include "utf8_text.h"
 
 #include <string>
 
@@ -6,14 +7,10 @@ namespace qv {
 
 namespace {
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The longest prefix of text of at most n bytes that does not split a
 // multi-byte character.
 std::string_view prefixAtCharacterBoundary(std::string_view text, std::size_t n) {
-    if (n >= text.size()) return text;
-    while (n > 0 && isContinuationByte(text[n])) --n;
-    return text.substr(0, n);
+    return text.substr(0, utf8PrefixLength(text, n));
 }
 
 }  // namespace

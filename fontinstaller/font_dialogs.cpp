@@ -30,14 +30,18 @@ FontChooser::FontChooser(QWidget *parent, Mode mode) : QDialog(parent), mode_(mo
     for (const std::string &f : platform::fonts::trueTypeFamilies()) families_->addItem(QString::fromStdString(f));
     auto *lists = new QHBoxLayout;
     auto *familyColumn = new QVBoxLayout;
-    familyColumn->addWidget(new QLabel("&Font:", this));
+    auto *familyLabel = new QLabel("&Font:", this);
+    familyLabel->setBuddy(families_);
+    familyColumn->addWidget(familyLabel);
     familyColumn->addWidget(families_);
     lists->addLayout(familyColumn, 3);
     if (mode == Mode::Font) {
         faces_ = new QListWidget(this);
         faces_->setObjectName("FaceList");
         auto *faceColumn = new QVBoxLayout;
-        faceColumn->addWidget(new QLabel("Font st&yle:", this));
+        auto *faceLabel = new QLabel("Font st&yle:", this);
+        faceLabel->setBuddy(faces_);
+        faceColumn->addWidget(faceLabel);
         faceColumn->addWidget(faces_);
         lists->addLayout(faceColumn, 2);
         connect(faces_, &QListWidget::currentRowChanged, this, [this] { showSample(); });

@@ -1,4 +1,5 @@
 #include "font_database.h"
+#include "utf8_text.h"
 
 #include <algorithm>
 
@@ -10,12 +11,7 @@ constexpr uint32_t kFontType = uint32_t('T') << 24 | uint32_t('T') << 16 | uint3
 constexpr uint32_t kFontCreator = uint32_t('Q') << 24 | uint32_t('V') << 16 | uint32_t('f') << 8 | uint32_t('t');
 
 // Cuts UTF-8 text to at most `limit` bytes without splitting a character.
-std::string cutUtf8(const std::string &text, size_t limit) {
-    if (text.size() <= limit) return text;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
+std::string cutUtf8(const std::string &text, size_t limit) { return text.substr(0, qv::utf8PrefixLength(text, limit)); }
 
 }  // namespace
 
