@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,18 @@
 #include <QVBoxLayout>
 
 namespace desk {
+
+bool editorHasFocusIn(const QWidget *list) {
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus != list && list->isAncestorOf(focus);
+}
+
+void cancelFocusedEdit() {
+    if (QWidget *editor = QApplication::focusWidget()) {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(editor, &escape);
+    }
+}
 
 void showError(QWidget *parent, const QString &text) {
     QMessageBox box(QMessageBox::Critical, "Error", text, QMessageBox::Ok, parent);

@@ -28,6 +28,10 @@ QWidget *listTitleBar(const QString &name, const QString &caption, QHBoxLayout *
 QToolButton *addTitleBarButton(QHBoxLayout *row, const QString &text, const QString &hint);
 // "Confirmation", question icon, Yes/No with No preselected; true on Yes.
 bool confirm(QWidget *parent, const QString &text);
+// True while an in-place editor inside the list holds the focus.
+bool editorHasFocusIn(const QWidget *list);
+// Cancels the in-place edit holding the focus, as Escape in it would.
+void cancelFocusedEdit();
 
 class TFormAskUserForFileName : public QDialog {
     Q_OBJECT

@@ -143,10 +143,7 @@ void TFormCards::deleteClicked() {
     if (!problem.empty()) showError(this, QString::fromStdString(problem));
 }
 
-bool TFormCards::editing() const {
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && focus != list_ && list_->isAncestorOf(focus);
-}
+bool TFormCards::editing() const { return editorHasFocusIn(list_); }
 
 void TFormCards::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Delete && list_->currentItem() && !editing()) {
@@ -157,11 +154,9 @@ void TFormCards::keyPressEvent(QKeyEvent *event) {
 }
 
 void TFormCards::reject() {
+    // An edit in progress is cancelled; the dialog stays.
     if (editing()) {
-        if (QWidget *editor = QApplication::focusWidget()) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(editor, &escape);
-        }
+        cancelFocusedEdit();
         return;
     }
     QDialog::reject();

@@ -133,10 +133,7 @@ void TFormUsers::itemRenamed(QTreeWidgetItem *item) {
     if (!problem.isEmpty()) showError(this, problem);
 }
 
-bool TFormUsers::editing() const {
-    const QWidget *focus = QApplication::focusWidget();
-    return focus && focus != list_ && list_->isAncestorOf(focus);
-}
+bool TFormUsers::editing() const { return editorHasFocusIn(list_); }
 
 void TFormUsers::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Delete && list_->currentItem() && !editing()) {
@@ -147,12 +144,9 @@ void TFormUsers::keyPressEvent(QKeyEvent *event) {
 }
 
 void TFormUsers::reject() {
+    // An edit in progress is cancelled; the dialog stays.
     if (editing()) {
-        // An edit in progress is cancelled; the dialog stays.
-        if (QWidget *editor = QApplication::focusWidget()) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(editor, &escape);
-        }
+        cancelFocusedEdit();
         return;
     }
     QDialog::reject();

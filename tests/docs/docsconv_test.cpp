@@ -16,23 +16,10 @@ namespace {
 
 using qvtest::ToolRun;
 
-class Docsconv : public ::testing::Test {
+class Docsconv : public qvtest::ToolTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("docsconv_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path writeFile(const std::string &name, const std::vector<uint8_t> &bytes) {
-        fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
-        return p;
-    }
-
-    ToolRun docsconv(const std::string &args) { return qvtest::runTool("docsconv", args, dir_); }
-
-    fs::path dir_;
+    Docsconv() : ToolTest("docsconv") {}
+    ToolRun docsconv(const std::string &args) { return run(args); }
 };
 
 struct Fixture {

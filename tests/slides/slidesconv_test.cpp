@@ -17,23 +17,9 @@ namespace {
 
 using qvtest::ToolRun;
 
-class Slidesconv : public ::testing::Test {
+class Slidesconv : public qvtest::ToolTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("slidesconv_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path writeFile(const std::string &name, const std::vector<uint8_t> &bytes) {
-        fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), long(bytes.size()));
-        return p;
-    }
-
-    ToolRun run(const std::string &args) { return qvtest::runTool("slidesconv", args, dir_); }
-
-    fs::path dir_;
+    Slidesconv() : ToolTest("slidesconv") {}
 };
 
 // A presentation of one slide whose picture is flat (compressed) and

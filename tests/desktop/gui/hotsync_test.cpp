@@ -5,6 +5,8 @@
 // crashed, and its edits afterwards keep what the conduit wrote.
 #include "hotsync_fixture.h"
 
+#include <QTabBar>
+
 #include "instance.h"
 #include "registry.h"
 #include "window_texts.h"
@@ -41,7 +43,10 @@ bool allSynchronized(const std::map<std::string, qv::SyncFileRecord> &records,
 }
 
 TEST_F(HotSyncWindowTest, AnIdleWindowStandsAsideAndThenShowsWhatTheConduitWrote) {
+    const auto inserted = palmtest::runTool("palmdevice", {"card-insert", "hh", "1", "--label", "Main"});
+    ASSERT_EQ(inserted.status, 0) << inserted.output;
     auto &w = openWithHandshake();
+    ASSERT_EQ(w.cardTabs()->count(), 0);   // no slot or card known before a HotSync
     ModalWatcher watch;
     auto sync = startHotSync();
     ASSERT_TRUE(waitFor([&] { return ended(*sync) && watch.hotSyncClosedAt >= 0; }));
@@ -55,6 +60,10 @@ TEST_F(HotSyncWindowTest, AnIdleWindowStandsAsideAndThenShowsWhatTheConduitWrote
     expectListsAsStored();
     EXPECT_TRUE(w.findChild<QLabel *>("RamInfo")->text().contains("free memory left after last hotsync"))
         << w.findChild<QLabel *>("RamInfo")->text().toStdString();
+    // The card the conduit found has its tab, selected.
+    const QTabBar *tabs = w.cardTabs();
+    ASSERT_GE(tabs->currentIndex(), 0);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()).toStdString(), "Main");
 
     // A document the conduit cannot send: it records why, and a category
     // chosen afterwards keeps that.
