@@ -132,7 +132,8 @@ bool storeDestination(const fs::path &exported, const fs::path &destination, std
 
 }  // namespace
 
-int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, PhaseTimes &times, std::string &why) {
+int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const OfficeRequest &request,
+                     PhaseTimes &times, std::string &why) {
     const std::optional<OfficePair> pair = findOfficePair(request.sourceFormat, request.destinationFormat);
     if (!pair) {
         why = "LibreOffice has no conversion from format " + std::to_string(request.sourceFormat) + " to format " +
@@ -140,9 +141,11 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         return kExitFailed;
     }
     // LibreOffice works on a copy: the source is never opened by it, and
-    // its lock files stay in the run folder.
+    // its lock files stay in the run folder. The working folder starts
+    // empty, also when an earlier command of the same run left files.
     std::error_code ec;
     const fs::path work = runFolder / "work";
+    fs::remove_all(work, ec);
     fs::create_directories(work, ec);
     const fs::path copy = work / ("source" + request.source.extension().string());
     if (ec || !fs::copy_file(request.source, copy, fs::copy_options::overwrite_existing, ec)) {
@@ -152,8 +155,7 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
     const fs::path exported = work / (std::string("converted.") + pair->extension);
 
     Stopwatch clock;
-    OfficeInstance office(runFolder);
-    if (!office.start(why)) return kExitUnavailable;
+    if (!office.running() && !office.start(why)) return kExitUnavailable;
     times.start = clock.lap();
 
     try {
@@ -201,13 +203,13 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         why = "LibreOffice failed: " + text(e.Message);
         return kExitFailed;
     }
-    office.stop();
-    clock.lap();
     if (!fs::is_regular_file(exported, ec)) {
         why = "LibreOffice wrote no export";
         return kExitFailed;
     }
-    if (!storeDestination(exported, request.destination, why)) return kExitFailed;
+    const bool stored = storeDestination(exported, request.destination, why);
+    fs::remove_all(work, ec);
+    if (!stored) return kExitFailed;
     times.store = clock.lap();
     return kExitWritten;
 }

@@ -1,16 +1,50 @@
 #include "office_pairs.h"
 
+#include "format_ids.h"
+
 namespace qvoffice {
 
 namespace {
 
-constexpr int32_t kWord = 1;
-constexpr int32_t kExcel = 21;
-constexpr int32_t kWordPerfect = 38;
-constexpr int32_t kHtml = 39;
+constexpr int32_t kWord = qv::kFormatWord;
+constexpr int32_t kExcel = qv::kFormatExcel;
+constexpr int32_t kPowerPoint = qv::kFormatPresentation;
+constexpr int32_t kWordPerfect = qv::kFormatWordPerfect;
+constexpr int32_t kHtml = qv::kFormatHtml;
 
 constexpr const char *kSpreadsheet = "com.sun.star.sheet.SpreadsheetDocument";
 constexpr const char *kTextDocument = "com.sun.star.text.TextDocument";
+constexpr const char *kPresentation = "com.sun.star.presentation.PresentationDocument";
+
+// Today's office formats, each converted to and from the 97 format of its
+// family: what LibreOffice's detection calls the file, and the filter that
+// reads and writes it.
+struct ModernFormat {
+    int32_t id;
+    const char *type;
+    const char *filter;
+    const char *extension;
+};
+
+constexpr ModernFormat kModernFormats[] = {
+    {qv::kFormatWordOpenXml, "writer_MS_Word_2007", "MS Word 2007 XML", "docx"},
+    {qv::kFormatOpenText, "writer8", "writer8", "odt"},
+    {qv::kFormatRichText, "writer_Rich_Text_Format", "Rich Text Format", "rtf"},
+    {qv::kFormatPowerPointOpenXml, "MS PowerPoint 2007 XML", "Impress MS PowerPoint 2007 XML", "pptx"},
+    {qv::kFormatOpenPresentation, "impress8", "impress8", "odp"},
+    {qv::kFormatExcelOpenXml, "MS Excel 2007 XML", "Calc MS Excel 2007 XML", "xlsx"},
+    {qv::kFormatOpenSpreadsheet, "calc8", "calc8", "ods"},
+};
+
+const ModernFormat *modernFormat(int32_t id) {
+    for (const ModernFormat &format : kModernFormats)
+        if (format.id == id) return &format;
+    return nullptr;
+}
+
+const char *documentServiceOf(int32_t family) {
+    return family == kExcel ? kSpreadsheet : family == kPowerPoint ? kPresentation : kTextDocument;
+}
 
 std::vector<ImportType> sourceTypes(int32_t format) {
     switch (format) {
@@ -30,6 +64,10 @@ std::vector<ImportType> sourceTypes(int32_t format) {
         return {{"writer_MS_Word_97", "MS Word 97"},
                 {"writer_MS_Word_95", "MS Word 95"},
                 {"writer_MS_WinWord_60", "MS WinWord 6.0"}};
+    case kExcel:
+        return {{"calc_MS_Excel_97", "MS Excel 97"}};
+    case kPowerPoint:
+        return {{"impress_MS_PowerPoint_97", "MS PowerPoint 97"}};
     default:
         return {};
     }
@@ -48,6 +86,18 @@ std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinati
     // would land as files beside it.
     if (sourceFormat == kWord && destinationFormat == kHtml)
         return OfficePair{kTextDocument, sourceTypes(sourceFormat), "HTML (StarWriter)", "EmbedImages", "html"};
+    // Today's formats to the 97 format of their family, and back.
+    if (const ModernFormat *from = modernFormat(sourceFormat);
+        from && destinationFormat == qv::officeFamilyOf(sourceFormat)) {
+        const int32_t family = destinationFormat;
+        const char *filter = family == kWord ? "MS Word 97" : family == kExcel ? "MS Excel 97" : "MS PowerPoint 97";
+        const char *extension = family == kWord ? "doc" : family == kExcel ? "xls" : "ppt";
+        return OfficePair{documentServiceOf(family), {{from->type, from->filter}}, filter, nullptr, extension};
+    }
+    if (const ModernFormat *to = modernFormat(destinationFormat);
+        to && sourceFormat == qv::officeFamilyOf(destinationFormat))
+        return OfficePair{documentServiceOf(sourceFormat), sourceTypes(sourceFormat), to->filter, nullptr,
+                          to->extension};
     return std::nullopt;
 }
 

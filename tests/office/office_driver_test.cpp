@@ -26,6 +26,8 @@ TEST_F(DriverTest, OfficeConversionThroughTheDriver) {
     EXPECT_EQ(refused.code, 17);
     EXPECT_EQ(std::string(refused.text), at("notes.txt"));
     EXPECT_FALSE(fs::exists(desk / "notes.doc"));
+    // LibreOffice stays for the next conversion until the host is done.
+    QV_BIND(QVDP_Destroy)();
     EXPECT_TRUE(temporaryFiles().empty());
     officetest::expectNothingLeft();
 }
@@ -51,6 +53,49 @@ TEST_F(DriverTest, AHungOfficeProgramIsAConversionErrorAndTheHotSyncKeepsBeingSe
         ++yields;
     EXPECT_GE(yields, 5u);
     EXPECT_LE(yields, 11u);
+    EXPECT_TRUE(temporaryFiles().empty());
+    officetest::expectNothingLeft();
+}
+
+TEST_F(DriverTest, TheConversionsShareOneOfficeProgramUntilTheHostLetsThePluginGo) {
+    ::setenv("QV_OFFICE_PROGRAM", FAKE_OFFICE_PATH, 1);
+    officetest::ScopedEnv answer("QV_FAKE_OFFICE", "answer:0");
+    const fs::path record = home.root() / "record.txt";
+    officetest::ScopedEnv recordFile("QV_FAKE_OFFICE_RECORD", record.string());
+    write("page.html", qvtest::htmlFile());
+    for (const char *name : {"a.doc", "b.doc", "c.doc"}) {
+        QVDP_Error e{};
+        QV_BIND(QVDP_ConvertFile)(&e, at("page.html").c_str(), at(name).c_str(), 39, 1);
+        EXPECT_EQ(e.code, 0) << describe(e);
+    }
+    QV_BIND(QVDP_Destroy)();
+    EXPECT_TRUE(temporaryFiles().empty());
+    const std::string lines = officetest::readText(record);
+    EXPECT_EQ(lines.find("ran "), lines.rfind("ran ")) << "one program started\n" << lines;
+    EXPECT_NE(lines.find("\nend\n"), std::string::npos) << "and ended by QVDP_Destroy\n" << lines;
+    officetest::expectNothingLeft();
+}
+
+TEST_F(DriverTest, TodaysFormatsFailWithTheReasonAndWriteNothing) {
+    // A program that refuses every file, in qvoffice's place.
+    ::setenv("QV_OFFICE_PROGRAM", FAKE_OFFICE_PATH, 1);
+    officetest::ScopedEnv refuse("QV_FAKE_OFFICE", "answer:1");
+    write("letter.docx", {'P', 'K', 3, 4});
+    struct Case {
+        int32_t from, to;
+    } cases[] = {{53, 6}, {54, 6}, {3, 6}, {57, 21}, {53, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        QVDP_Error e{};
+        QV_BIND(QVDP_ConvertFile)(&e, at("letter.docx").c_str(), at("out").c_str(), c.from, c.to);
+        EXPECT_EQ(e.kind, QVDP_KIND_CONVERSION);
+        EXPECT_EQ(e.code, 17);
+        EXPECT_EQ(std::string(e.text), at("letter.docx") + " (fake reason)");
+        EXPECT_FALSE(fs::exists(desk / "out"));
+        // Nothing but the serving program's run folder.
+        EXPECT_EQ(temporaryFiles().size(), 1u);
+    }
+    QV_BIND(QVDP_Destroy)();
     EXPECT_TRUE(temporaryFiles().empty());
     officetest::expectNothingLeft();
 }
