@@ -168,7 +168,7 @@ OfficeOutcome outcomeOf(int status) {
 }
 
 std::string missingProgramText(const fs::path &program) {
-    return "the office program " + program.string() + " is missing (built with LibreOffice's SDK)";
+    return "the office program " + program.string() + " is missing";
 }
 
 }  // namespace
