@@ -144,21 +144,9 @@ void docxThroughSofficeEach(benchmark::State &state, const fs::path &word) {
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
         for (const fs::path &document : documents) {
-            std::vector<std::string> args = {"soffice", "-env:UserInstallation=file://" + profile.string(),
-                                             "--headless", "--convert-to", "doc", "--outdir", out.string(),
-                                             document.string()};
-            std::vector<char *> argv;
-            for (std::string &a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            pid_t pid = 0;
-            int status = 0;
-            const bool ran = posix_spawnp(&pid, "soffice", &actions, nullptr, argv.data(), environ) == 0 &&
-                             waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            posix_spawn_file_actions_destroy(&actions);
+            const bool ran =
+                qvtest::runProgram({"/usr/bin/env", "soffice", "-env:UserInstallation=file://" + profile.string(),
+                                    "--headless", "--convert-to", "doc", "--outdir", out.string(), document.string()});
             if (!ran || !docsFromWord(out / (document.stem().string() + ".doc"), document.string() + ".mwd"))
                 return state.SkipWithError(("soffice could not convert " + document.string()).c_str());
         }

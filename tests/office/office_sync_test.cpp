@@ -156,14 +156,6 @@ protected:
         EXPECT_EQ(r.status, 0) << r.output;
         return docsText(docs);
     }
-    // A Docs file of these paragraphs, as the handheld application saves one.
-    fs::path handheldDocs(const std::string &name, const std::string &text) {
-        const fs::path txt = home_ / (name + ".txt"), docs = home_ / (name + ".mwd");
-        std::ofstream(txt, std::ios::binary | std::ios::trunc) << text;
-        const RunResult r = runTool("docsfromtext", {docs.string(), txt.string()});
-        EXPECT_EQ(r.status, 0) << r.output;
-        return docs;
-    }
     // Whether a backup of the run holds these bytes.
     bool backedUp(const std::string &bytes) const {
         std::error_code ec;
