@@ -64,14 +64,15 @@ Converter converterFor(int32_t from, int32_t to) {
 // handheld format (.docx -> Word -> Docs); back the other way round. The
 // family in the middle, or kFormatNone when the pair is no such way.
 int32_t familyBetween(int32_t from, int32_t to) {
+    // The plug-in's own converters: Word and Docs, presentations and Slides.
+    const auto ownConverter = [](int32_t a, int32_t b) {
+        const Converter converter = converterFor(a, b);
+        return converter != Converter::None && converter != Converter::Office;
+    };
     const int32_t towardsHandheld = qv::officeFamilyOf(from);
-    if (towardsHandheld != qv::kFormatNone && towardsHandheld != to &&
-        converterFor(towardsHandheld, to) != Converter::None && converterFor(towardsHandheld, to) != Converter::Office)
-        return towardsHandheld;
+    if (towardsHandheld != qv::kFormatNone && ownConverter(towardsHandheld, to)) return towardsHandheld;
     const int32_t towardsDesktop = qv::officeFamilyOf(to);
-    if (towardsDesktop != qv::kFormatNone && towardsDesktop != from &&
-        converterFor(from, towardsDesktop) != Converter::None && converterFor(from, towardsDesktop) != Converter::Office)
-        return towardsDesktop;
+    if (towardsDesktop != qv::kFormatNone && ownConverter(from, towardsDesktop)) return towardsDesktop;
     return qv::kFormatNone;
 }
 

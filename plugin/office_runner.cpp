@@ -32,6 +32,7 @@ constexpr long kDefaultTimeoutSeconds = 300;
 // How long a serving qvoffice may take to stop its LibreOffice (which it
 // kills itself after 10 seconds) before the runner kills the group.
 constexpr auto kStopTime = std::chrono::seconds(15);
+constexpr size_t kLongestAnswer = 64 * 1024;
 
 fs::path ownFolder() {
     Dl_info info{};
@@ -250,6 +251,8 @@ bool readAnswer(int channel, std::string &pending, std::string &line, bool &time
             pending.erase(0, end + 1);
             return true;
         }
+        // An answer is one short line: anything longer is no answer.
+        if (pending.size() > kLongestAnswer) return false;
         if (std::chrono::steady_clock::now() >= deadline) {
             timedOut = true;
             return false;
@@ -337,6 +340,11 @@ OfficeOutcome OfficeSession::run(const std::vector<std::string> &command, Office
             out.convertSeconds = std::strtod(fields[2].c_str(), nullptr) + std::strtod(fields[3].c_str(), nullptr) +
                                  std::strtod(fields[4].c_str(), nullptr);
             return outcomeOfCode(std::atoi(fields[0].c_str()));
+        }
+        if (served_->pending.size() > kLongestAnswer) {
+            served_.reset();
+            out.why = "the office program answered something else";
+            return OfficeOutcome::Failed;
         }
         if (timedOut) {
             served_.reset();

@@ -28,6 +28,8 @@ using namespace qvoffice;
 
 namespace {
 
+constexpr size_t kLongestRequest = 1024 * 1024;
+
 struct Options {
     fs::path runFolder;
     bool timings = false;
@@ -129,6 +131,8 @@ int serve(Options &options) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // the plug-in is done
         pending.append(buffer, size_t(n));
+        // A request is one line of paths: a longer one is not ours.
+        if (pending.size() > kLongestRequest && pending.find('\n') == std::string::npos) break;
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);

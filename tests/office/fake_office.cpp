@@ -5,7 +5,8 @@
 // profile) and then hangs; "child-exit" starts that child and ends with 1
 // once the socket is there. Started to serve ("serve" last), it reads the
 // requests on its input: "answer:N" answers each with N (writing the
-// destination first when N is 0) until its input ends; "exit:N" ends with N
+// destination first when N is 0) until its input ends; "babble" answers
+// with an endless line; "exit:N" ends with N
 // at the first request, "sleep" and "child" hang there. Each process appends
 // a line to the file named by QV_FAKE_OFFICE_RECORD: "ran <arguments>",
 // "socket <path>", "request <line>", "end" (its input ended).
@@ -66,6 +67,8 @@ void serve(const std::string &how) {
             continue;
         }
         record("request " + line);
+        if (how == "babble")
+            for (;;) std::fputs("no end of line ", stdout);
         if (how.rfind("answer:", 0) != 0) return;  // the mode's own behaviour follows
         const int code = std::atoi(how.c_str() + 7);
         const std::vector<std::string> fields = fieldsOf(line);

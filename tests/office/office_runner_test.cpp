@@ -126,6 +126,7 @@ TEST_F(OfficeRunnerTest, AServingProgramThatFailsIsReplacedAndTheReasonKept) {
         {"exit:3", OfficeOutcome::Unavailable, "ended without answering", 2},
         // Ended cleanly just as the request came: tried once more.
         {"exit:0", OfficeOutcome::Failed, "ended without answering", 4},
+        {"babble", OfficeOutcome::Failed, "answered something else", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
