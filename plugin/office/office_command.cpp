@@ -169,8 +169,8 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
         const std::string type = detectedType(context, copy);
         const ImportType *importType = typeOfSource(*pair, type);
         if (!importType) {
-            why = request.source.string() + " is not a file of format " + std::to_string(request.sourceFormat) +
-                  (type.empty() ? std::string(" (not recognised)") : " (recognised as " + type + ")");
+            why = "the file is not of format " + std::to_string(request.sourceFormat) +
+                  (type.empty() ? std::string(" (not recognised)") : " (LibreOffice takes it for " + type + ")");
             return kExitFailed;
         }
         if (!hasFilter(context, importType->filter)) {
@@ -179,7 +179,9 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
         }
         const uno::Reference<lang::XComponent> document = loadDocument(context, *pair, *importType, copy);
         if (!document.is()) {
-            why = "LibreOffice could not load " + request.source.string();
+            // Without an interaction handler a password is never asked for:
+            // a protected file fails here as a damaged one does.
+            why = "LibreOffice could not load the file: damaged, or protected by a password";
             return kExitFailed;
         }
         times.load = clock.lap();

@@ -19,22 +19,37 @@ constexpr const char *kPresentation = "com.sun.star.presentation.PresentationDoc
 // Today's office formats, each converted to and from the 97 format of its
 // family: what LibreOffice's detection calls the file, and the filter that
 // reads and writes it.
+// The Office Open XML formats have a second type, which LibreOffice's
+// detection also names a password-protected package by.
 struct ModernFormat {
     int32_t id;
-    const char *type;
-    const char *filter;
+    ImportType type;
+    ImportType alsoType;  // {nullptr, nullptr} when none
     const char *extension;
 };
 
-constexpr ModernFormat kModernFormats[] = {
-    {qv::kFormatWordOpenXml, "writer_MS_Word_2007", "MS Word 2007 XML", "docx"},
-    {qv::kFormatOpenText, "writer8", "writer8", "odt"},
-    {qv::kFormatRichText, "writer_Rich_Text_Format", "Rich Text Format", "rtf"},
-    {qv::kFormatPowerPointOpenXml, "MS PowerPoint 2007 XML", "Impress MS PowerPoint 2007 XML", "pptx"},
-    {qv::kFormatOpenPresentation, "impress8", "impress8", "odp"},
-    {qv::kFormatExcelOpenXml, "MS Excel 2007 XML", "Calc MS Excel 2007 XML", "xlsx"},
-    {qv::kFormatOpenSpreadsheet, "calc8", "calc8", "ods"},
+const ModernFormat kModernFormats[] = {
+    {qv::kFormatWordOpenXml, {"writer_MS_Word_2007", "MS Word 2007 XML"}, {"writer_OOXML", "Office Open XML Text"},
+     "docx"},
+    {qv::kFormatOpenText, {"writer8", "writer8"}, {}, "odt"},
+    {qv::kFormatRichText, {"writer_Rich_Text_Format", "Rich Text Format"}, {}, "rtf"},
+    {qv::kFormatPowerPointOpenXml,
+     {"MS PowerPoint 2007 XML", "Impress MS PowerPoint 2007 XML"},
+     {"Office Open XML Presentation", "Impress Office Open XML"},
+     "pptx"},
+    {qv::kFormatOpenPresentation, {"impress8", "impress8"}, {}, "odp"},
+    {qv::kFormatExcelOpenXml,
+     {"MS Excel 2007 XML", "Calc MS Excel 2007 XML"},
+     {"Office Open XML Spreadsheet", "Calc Office Open XML"},
+     "xlsx"},
+    {qv::kFormatOpenSpreadsheet, {"calc8", "calc8"}, {}, "ods"},
 };
+
+std::vector<ImportType> typesOf(const ModernFormat &format) {
+    std::vector<ImportType> types = {format.type};
+    if (format.alsoType.type) types.push_back(format.alsoType);
+    return types;
+}
 
 const ModernFormat *modernFormat(int32_t id) {
     for (const ModernFormat &format : kModernFormats)
@@ -92,11 +107,11 @@ std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinati
         const int32_t family = destinationFormat;
         const char *filter = family == kWord ? "MS Word 97" : family == kExcel ? "MS Excel 97" : "MS PowerPoint 97";
         const char *extension = family == kWord ? "doc" : family == kExcel ? "xls" : "ppt";
-        return OfficePair{documentServiceOf(family), {{from->type, from->filter}}, filter, nullptr, extension};
+        return OfficePair{documentServiceOf(family), typesOf(*from), filter, nullptr, extension};
     }
     if (const ModernFormat *to = modernFormat(destinationFormat);
         to && sourceFormat == qv::officeFamilyOf(destinationFormat))
-        return OfficePair{documentServiceOf(sourceFormat), sourceTypes(sourceFormat), to->filter, nullptr,
+        return OfficePair{documentServiceOf(sourceFormat), sourceTypes(sourceFormat), to->type.filter, nullptr,
                           to->extension};
     return std::nullopt;
 }

@@ -248,7 +248,8 @@ TEST_F(OfficeSyncTest, DamagedAndProtectedDocumentsFailWithTheirReasonAndChangeN
     EXPECT_EQ(entryAt(docs_ / "Plain.docx")->status, qv::kSynchronized) << lastRun_.output;
     EXPECT_EQ(handheldDocsText(entryAt(docs_ / "Plain.docx")->handheldName), "Plain\nA plain letter.\n");
     const std::vector<std::string> lines = conduitLines();
-    for (const char *name : {"NotAZip.docx", "Locked.docx"}) {
+    for (const auto &[name, why] : {std::pair<const char *, const char *>{"NotAZip.docx", "the file is not of format 53"},
+                                    {"Locked.docx", "protected by a password"}}) {
         SCOPED_TRACE(name);
         const auto entry = entryAt(docs_ / name);
         ASSERT_TRUE(entry);
@@ -256,8 +257,9 @@ TEST_F(OfficeSyncTest, DamagedAndProtectedDocumentsFailWithTheirReasonAndChangeN
         EXPECT_FALSE(itemNamed(kRam, entry->handheldName)) << "nothing written on the handheld";
         // The error names the file and why.
         const std::string line = "Conversion Error : " + (docs_ / name).string() + " (";
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(line, 0) == 0; }))
-            << joined(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &l) {
+            return l.rfind(line, 0) == 0 && l.find(why) != std::string::npos;
+        })) << joined(lines);
     }
     EXPECT_EQ(readText(docs_ / "NotAZip.docx"), notAZip);
     EXPECT_EQ(readText(docs_ / "Locked.docx"), locked);
