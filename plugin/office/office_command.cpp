@@ -132,7 +132,8 @@ bool storeDestination(const fs::path &exported, const fs::path &destination, std
 
 }  // namespace
 
-int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, PhaseTimes &times, std::string &why) {
+int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const OfficeRequest &request,
+                     PhaseTimes &times, std::string &why) {
     const std::optional<OfficePair> pair = findOfficePair(request.sourceFormat, request.destinationFormat);
     if (!pair) {
         why = "LibreOffice has no conversion from format " + std::to_string(request.sourceFormat) + " to format " +
@@ -140,9 +141,11 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         return kExitFailed;
     }
     // LibreOffice works on a copy: the source is never opened by it, and
-    // its lock files stay in the run folder.
+    // its lock files stay in the run folder. The working folder starts
+    // empty, also when an earlier command of the same run left files.
     std::error_code ec;
     const fs::path work = runFolder / "work";
+    fs::remove_all(work, ec);
     fs::create_directories(work, ec);
     const fs::path copy = work / ("source" + request.source.extension().string());
     if (ec || !fs::copy_file(request.source, copy, fs::copy_options::overwrite_existing, ec)) {
@@ -152,8 +155,7 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
     const fs::path exported = work / (std::string("converted.") + pair->extension);
 
     Stopwatch clock;
-    OfficeInstance office(runFolder);
-    if (!office.start(why)) return kExitUnavailable;
+    if (!office.running() && !office.start(why)) return kExitUnavailable;
     times.start = clock.lap();
 
     try {
@@ -167,8 +169,8 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         const std::string type = detectedType(context, copy);
         const ImportType *importType = typeOfSource(*pair, type);
         if (!importType) {
-            why = request.source.string() + " is not a file of format " + std::to_string(request.sourceFormat) +
-                  (type.empty() ? std::string(" (not recognised)") : " (recognised as " + type + ")");
+            why = "the file is not of format " + std::to_string(request.sourceFormat) +
+                  (type.empty() ? std::string(" (not recognised)") : " (LibreOffice takes it for " + type + ")");
             return kExitFailed;
         }
         if (!hasFilter(context, importType->filter)) {
@@ -177,7 +179,9 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         }
         const uno::Reference<lang::XComponent> document = loadDocument(context, *pair, *importType, copy);
         if (!document.is()) {
-            why = "LibreOffice could not load " + request.source.string();
+            // Without an interaction handler a password is never asked for:
+            // a protected file fails here as a damaged one does.
+            why = "LibreOffice could not load the file: damaged, or protected by a password";
             return kExitFailed;
         }
         times.load = clock.lap();
@@ -201,13 +205,13 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         why = "LibreOffice failed: " + text(e.Message);
         return kExitFailed;
     }
-    office.stop();
-    clock.lap();
     if (!fs::is_regular_file(exported, ec)) {
         why = "LibreOffice wrote no export";
         return kExitFailed;
     }
-    if (!storeDestination(exported, request.destination, why)) return kExitFailed;
+    const bool stored = storeDestination(exported, request.destination, why);
+    fs::remove_all(work, ec);
+    if (!stored) return kExitFailed;
     times.store = clock.lap();
     return kExitWritten;
 }

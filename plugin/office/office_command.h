@@ -4,8 +4,12 @@
 // with the import filter that belongs to its format, once LibreOffice's
 // detection agreed that it is a file of that format; the export is written
 // in the run folder and then moved into the destination, so that a failed
-// run never leaves part of a destination.
+// run never leaves part of a destination. LibreOffice is started when the
+// instance given is not running yet, and left running for the caller to
+// stop or to use again.
 #pragma once
+
+#include "office_instance.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +33,7 @@ struct OfficeRequest {
 };
 
 // An exit code of office_protocol.h; `why` says what failed.
-int runOfficeCommand(const std::filesystem::path &runFolder, const OfficeRequest &request, PhaseTimes &times,
-                     std::string &why);
+int runOfficeCommand(const std::filesystem::path &runFolder, OfficeInstance &office, const OfficeRequest &request,
+                     PhaseTimes &times, std::string &why);
 
 }  // namespace qvoffice
