@@ -1,11 +1,11 @@
 #include "office_runner.h"
 
 #include "home.h"
+#include "module_file.h"
 #include "office_protocol.h"
 #include "process_group.h"
 #include "sync_manager.h"
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -34,15 +34,10 @@ constexpr long kDefaultTimeoutSeconds = 300;
 constexpr auto kStopTime = std::chrono::seconds(15);
 constexpr size_t kLongestAnswer = 64 * 1024;
 
-fs::path ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&ownFolder), &info) == 0 || !info.dli_fname) return {};
-    return fs::path(info.dli_fname).parent_path();
-}
-
+// qvoffice is installed beside the plug-in.
 fs::path officeProgram() {
     if (const char *program = std::getenv("QV_OFFICE_PROGRAM"); program && *program) return program;
-    return ownFolder() / "qvoffice";
+    return fs::path(platform::moduleFolderOf(reinterpret_cast<const void *>(&officeProgram))) / "qvoffice";
 }
 
 std::chrono::seconds timeout() {
