@@ -127,7 +127,7 @@ const QVDP_Conversion kHandheldToDesktop[] = {
 const QVDP_DesktopCategory kDesktopCategories[] = {
     {1, "Docs", 107},
     {2, "Spreadsheets", 108},
-    {kFormatRichText, "Slides", 109},
+    {3, "Slides", 109},
     {0, nullptr, 0},
 };
 
