@@ -282,22 +282,6 @@ bool writeAll(const fs::path &file, const std::string &bytes) {
 
 }  // namespace
 
-fs::path findDesignTemplate(const fs::path &installation, const std::string &name) {
-    if (name.empty() || name.find('/') != std::string::npos) return {};
-    std::vector<std::string> names = {name};
-    if (name.find('.') == std::string::npos) names = {name + ".otp", name + ".pot"};
-    std::error_code ec;
-    // Symbolic links are not followed, so the search stays inside.
-    for (fs::recursive_directory_iterator it(installation, fs::directory_options::skip_permission_denied, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-        const std::string file = it->path().filename().string();
-        for (const std::string &wanted : names)
-            if (file == wanted) return it->path();
-    }
-    return {};
-}
-
 int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPath, const fs::path &presentation,
                             PhaseTimes &times, std::string &why) {
     // The handheld's file is read and checked whole before anything else.

@@ -27,9 +27,4 @@ namespace qvoffice {
 int runSlidesToPresentation(const std::filesystem::path &runFolder, const std::filesystem::path &slides,
                             const std::filesystem::path &presentation, PhaseTimes &times, std::string &why);
 
-// The design template of that name in LibreOffice's installation (the
-// name itself, or with ".otp" or ".pot" added when it has no extension);
-// symbolic links are not followed. Empty when there is none.
-std::filesystem::path findDesignTemplate(const std::filesystem::path &installation, const std::string &name);
-
 }  // namespace qvoffice

@@ -1,5 +1,7 @@
 #include "slides_writeback.h"
 
+#include <system_error>
+
 namespace qvoffice {
 
 using namespace qvimage;
@@ -137,6 +139,22 @@ bool reorderFlatPages(std::string &document, const std::vector<size_t> &pageAt, 
     out.append(document, copied, std::string::npos);
     document = std::move(out);
     return true;
+}
+
+std::filesystem::path findDesignTemplate(const std::filesystem::path &installation, const std::string &name) {
+    namespace fs = std::filesystem;
+    if (name.empty() || name.find('/') != std::string::npos) return {};
+    std::vector<std::string> names = {name};
+    if (name.find('.') == std::string::npos) names = {name + ".otp", name + ".pot"};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(installation, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        const std::string file = it->path().filename().string();
+        for (const std::string &wanted : names)
+            if (file == wanted) return it->path();
+    }
+    return {};
 }
 
 }  // namespace qvoffice

@@ -4,12 +4,14 @@
 // shape (a continuation piece, negative level, belongs to the paragraph
 // before it), the substitute text box the handheld left as it was, whether
 // a slide's text is what the desktop slide already holds, and the new page
-// order of a presentation in the flat OpenDocument form.
+// order of a presentation in the flat OpenDocument form, and where a design
+// template of a given name lies.
 #pragma once
 
 #include "slides_file.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,5 +46,11 @@ bool sameSlideText(const qvimage::SlidesSlide &handheld, const qvimage::SlidesSl
 // the page that stood at pageAt[i]; pageAt must be a permutation of the
 // document's pages. false with `why` when the pages cannot be found.
 bool reorderFlatPages(std::string &document, const std::vector<size_t> &pageAt, std::string &why);
+
+// The design template of that name under the office program's
+// installation folder: the name itself, or with ".otp" or ".pot" added
+// when it holds no "."; the walk follows no symbolic link, so it stays
+// inside. Empty when there is none.
+std::filesystem::path findDesignTemplate(const std::filesystem::path &installation, const std::string &name);
 
 }  // namespace qvoffice
