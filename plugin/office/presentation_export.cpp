@@ -224,14 +224,18 @@ void fillPage(const Document &document, const uno::Reference<drawing::XDrawPage>
     writeNotes(page, record.notes);
 }
 
-// A blank slide at the end with the record's layout, without the
-// placeholders that layout brings.
-uno::Reference<drawing::XDrawPage> appendPage(const uno::Reference<drawing::XDrawPages> &pages, uint32_t layout) {
-    const uno::Reference<drawing::XDrawPage> page = pages->insertNewByIndex(pages->getCount() - 1);
+// The page with the layout, without the placeholders that layout brings.
+void clearPage(const uno::Reference<drawing::XDrawPage> &page, uint32_t layout) {
     uno::Reference<beans::XPropertySet>(page, uno::UNO_QUERY_THROW)
         ->setPropertyValue("Layout", uno::Any(sal_Int16(autoLayoutOf(layout))));
     for (sal_Int32 i = page->getCount() - 1; i >= 0; --i)
         page->remove(uno::Reference<drawing::XShape>(page->getByIndex(i), uno::UNO_QUERY_THROW));
+}
+
+// A blank slide at the end with the record's layout.
+uno::Reference<drawing::XDrawPage> appendPage(const uno::Reference<drawing::XDrawPages> &pages, uint32_t layout) {
+    const uno::Reference<drawing::XDrawPage> page = pages->insertNewByIndex(pages->getCount() - 1);
+    clearPage(page, layout);
     return page;
 }
 
@@ -353,6 +357,8 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
             for (sal_Int32 i = 0; i < initialCount; ++i) pages->remove(pageAt(pages, 0));
         const sal_Int32 keep = std::max<sal_Int32>(sal_Int32(count), 1);
         while (pages->getCount() > keep) pages->remove(pageAt(pages, pages->getCount() - 1));
+        // A new presentation of no slides keeps one blank slide.
+        if (!onto && count == 0) clearPage(pageAt(pages, 0), kLayoutBlank);
 
         std::vector<size_t> pageAtPlace(count);
         bool reordered = false;

@@ -140,7 +140,7 @@ int runPresentationToSlides(const fs::path &runFolder, const fs::path &presentat
             SlidesSlide slide = readSlideText(page, uint16_t(std::min<sal_Int32>(i + 1, 65535)), &textShapes);
             for (const auto &shape : textShapes) page->remove(shape);
             std::optional<SlidesPicture> picture;
-            if (page->getCount() > 0) picture = pictureOf(context, page, metafile);
+            if (drawsSomething(page)) picture = pictureOf(context, page, metafile);
             if (picture) {
                 last = *picture;
                 slide.picture = std::move(*picture);

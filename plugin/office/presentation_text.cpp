@@ -209,6 +209,15 @@ SlidesTextShape textShapeOf(const uno::Reference<drawing::XShape> &shape) {
     return out;
 }
 
+// The header, footer, date and slide number of a page: fields the page
+// fills in, not notes.
+bool isPageDecoration(const uno::Reference<drawing::XShape> &shape) {
+    const std::string type = shapeType(shape);
+    for (const char *decoration : {"HeaderShape", "FooterShape", "DateTimeShape", "SlideNumberShape"})
+        if (type == std::string("com.sun.star.presentation.") + decoration) return true;
+    return false;
+}
+
 std::string notesOf(const uno::Reference<drawing::XDrawPage> &page) {
     const uno::Reference<presentation::XPresentationPage> presentationPage(page, uno::UNO_QUERY);
     if (!presentationPage.is()) return {};
@@ -217,7 +226,7 @@ std::string notesOf(const uno::Reference<drawing::XDrawPage> &page) {
     OUString all;
     for (sal_Int32 i = 0; i < notes->getCount(); ++i) {
         const uno::Reference<drawing::XShape> shape(notes->getByIndex(i), uno::UNO_QUERY);
-        if (!shape.is() || !holdsText(shape)) continue;
+        if (!shape.is() || !holdsText(shape) || isPageDecoration(shape)) continue;
         all += uno::Reference<text::XTextRange>(shape, uno::UNO_QUERY_THROW)->getString();
         all = all.replaceAll("\r\n", "\n").replaceAll("\n\r", "\n").replace('\r', '\n');
         if (all.getLength() > sal_Int32(kNotesLimit)) all = all.copy(0, kNotesLimit);
@@ -253,7 +262,32 @@ std::string templateNameOf(const uno::Reference<drawing::XDrawPages> &pages) {
 bool holdsText(const uno::Reference<drawing::XShape> &shape) {
     if (shapeType(shape) == "com.sun.star.drawing.GroupShape") return false;
     const uno::Reference<text::XTextRange> range(shape, uno::UNO_QUERY);
-    return range.is() && !range->getString().isEmpty();
+    if (!range.is() || range->getString().isEmpty()) return false;
+    // Text made only of fields (a slide number, a date) is filled in by
+    // the page: it stays in the picture.
+    const uno::Reference<container::XEnumerationAccess> paragraphs(shape, uno::UNO_QUERY);
+    if (!paragraphs.is()) return true;
+    const uno::Reference<container::XEnumeration> walk = paragraphs->createEnumeration();
+    while (walk->hasMoreElements()) {
+        const uno::Reference<container::XEnumerationAccess> portions(walk->nextElement(), uno::UNO_QUERY);
+        if (!portions.is()) continue;
+        const uno::Reference<container::XEnumeration> inner = portions->createEnumeration();
+        while (inner->hasMoreElements()) {
+            const uno::Reference<beans::XPropertySet> portion(inner->nextElement(), uno::UNO_QUERY);
+            if (portion.is() && value(portion, "TextPortionType", OUString()) != "TextField" &&
+                !uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString().isEmpty())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool drawsSomething(const uno::Reference<drawing::XDrawPage> &page) {
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        const uno::Reference<beans::XPropertySet> shape(page->getByIndex(i), uno::UNO_QUERY);
+        if (!shape.is() || !value(shape, "IsEmptyPresentationObject", false)) return true;
+    }
+    return false;
 }
 
 SlidesTextShape substituteTextBox() {

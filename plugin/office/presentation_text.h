@@ -36,6 +36,9 @@ std::string templateNameOf(const css::uno::Reference<css::drawing::XDrawPages> &
 // A top-level shape whose text frame holds text.
 bool holdsText(const css::uno::Reference<css::drawing::XShape> &shape);
 
+// The page holds a shape that shows: empty placeholders do not.
+bool drawsSomething(const css::uno::Reference<css::drawing::XDrawPage> &page);
+
 // The slide's number, layout, text shapes and notes (no picture); the
 // shapes read as text records are added to `textShapes` when given. A
 // slide without text gets the substitute text box.
