@@ -315,14 +315,36 @@ TEST_F(PresentationTest, CorpusPresentationsConvertAndComeBackWithTheirText) {
     expectNothingLeft();
 }
 
-TEST(PresentationConverters, WithoutTheOfficeProgramNothingIsWrittenAndNoErrorIsSet) {
+TEST(PresentationConverters, AnOfficeProgramThatCannotRunSetsNoErrorOneThatFailsIsAConversionError) {
     plugintest::TempHome home;
-    ScopedEnv program("QV_OFFICE_PROGRAM", (home.root() / "no-such-program").string());
+    fs::create_directories(platform::tempFolder());
     const fs::path slides = home.root() / "out.qvs", presentation = home.root() / "out.ppt";
-    QVDP_Error e{};
-    EXPECT_FALSE(qvplugin::convertPresentationToSlides(&e, "/nonexistent.ppt", slides.string()));
-    EXPECT_FALSE(qvplugin::convertSlidesToPresentation(&e, "/nonexistent.qvs", presentation.string()));
-    EXPECT_EQ(e.code, 0);
-    EXPECT_FALSE(fs::exists(slides));
-    EXPECT_FALSE(fs::exists(presentation));
+    struct Case {
+        const char *name;
+        std::string program, mode, timeout;
+        int32_t code;
+    } cases[] = {
+        {"missing", (home.root() / "no-such-program").string(), "", "300", 0},
+        {"LibreOffice missing", FAKE_OFFICE_PATH, "exit:3", "300", 0},
+        {"refused", FAKE_OFFICE_PATH, "exit:1", "300", 17},
+        {"hung", FAKE_OFFICE_PATH, "sleep", "1", 17},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv program("QV_OFFICE_PROGRAM", c.program), mode("QV_FAKE_OFFICE", c.mode),
+            timeout("QV_OFFICE_TIMEOUT", c.timeout);
+        QVDP_Error toSlides{}, toPresentation{};
+        EXPECT_FALSE(qvplugin::convertPresentationToSlides(&toSlides, "/nonexistent.ppt", slides.string()));
+        EXPECT_FALSE(qvplugin::convertSlidesToPresentation(&toPresentation, "/nonexistent.qvs", presentation.string()));
+        EXPECT_EQ(toSlides.code, c.code);
+        EXPECT_EQ(toPresentation.code, c.code);
+        if (c.code) {
+            EXPECT_EQ(toSlides.kind, QVDP_KIND_CONVERSION);
+            EXPECT_EQ(std::string(toSlides.text), slides.string());
+            EXPECT_EQ(std::string(toPresentation.text), presentation.string());
+        }
+        EXPECT_FALSE(fs::exists(slides));
+        EXPECT_FALSE(fs::exists(presentation));
+        expectNothingLeft();
+    }
 }
