@@ -33,17 +33,10 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
               std::to_string(request.destinationFormat);
         return kExitFailed;
     }
-    // LibreOffice works on a copy: the source is never opened by it, and
-    // its lock files stay in the run folder.
-    std::error_code ec;
-    const fs::path work = runFolder / "work";
-    fs::create_directories(work, ec);
-    const fs::path copy = work / ("source" + request.source.extension().string());
-    if (ec || !fs::copy_file(request.source, copy, fs::copy_options::overwrite_existing, ec)) {
-        why = "cannot read " + request.source.string();
+    fs::path copy;
+    if (!copyIntoRun(runFolder, request.source, "source" + request.source.extension().string(), copy, why))
         return kExitFailed;
-    }
-    const fs::path exported = work / (std::string("converted.") + pair->extension);
+    const fs::path exported = copy.parent_path() / (std::string("converted.") + pair->extension);
 
     Stopwatch clock;
     OfficeInstance office(runFolder);
@@ -95,13 +88,30 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;
     }
+    return deliverResult(office, clock, times, exported, request.destination, why);
+}
+
+bool copyIntoRun(const fs::path &runFolder, const fs::path &source, const std::string &name, fs::path &copy,
+                 std::string &why) {
+    std::error_code ec;
+    const fs::path work = runFolder / "work";
+    fs::create_directories(work, ec);
+    copy = work / name;
+    if (!ec && fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec)) return true;
+    why = "cannot read " + source.string();
+    return false;
+}
+
+int deliverResult(OfficeInstance &office, Stopwatch &clock, PhaseTimes &times, const fs::path &finished,
+                  const fs::path &destination, std::string &why) {
     office.stop();
     clock.lap();
-    if (!fs::is_regular_file(exported, ec)) {
-        why = "LibreOffice wrote no export";
+    std::error_code ec;
+    if (!fs::is_regular_file(finished, ec)) {
+        why = "LibreOffice wrote nothing";
         return kExitFailed;
     }
-    if (!storeDestination(exported, request.destination, why)) return kExitFailed;
+    if (!storeDestination(finished, destination, why)) return kExitFailed;
     times.store = clock.lap();
     return kExitWritten;
 }

@@ -4,7 +4,8 @@
 // with the import filter that belongs to its format, once LibreOffice's
 // detection agreed that it is a file of that format; the export is written
 // in the run folder and then moved into the destination, so that a failed
-// run never leaves part of a destination.
+// run never leaves part of a destination. The steps every command takes
+// around LibreOffice's work (the working copy, the delivery) are here too.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,22 @@ struct OfficeRequest {
     int32_t destinationFormat = 0;
 };
 
+class OfficeInstance;
+class Stopwatch;
+
 // An exit code of office_protocol.h; `why` says what failed.
 int runOfficeCommand(const std::filesystem::path &runFolder, const OfficeRequest &request, PhaseTimes &times,
                      std::string &why);
+
+// What every command does around LibreOffice's work. The source copied into
+// the run folder's work folder as `name`: LibreOffice never opens the
+// source itself, and its lock files stay in the run folder. false with
+// `why` when it cannot be read.
+bool copyIntoRun(const std::filesystem::path &runFolder, const std::filesystem::path &source, const std::string &name,
+                 std::filesystem::path &copy, std::string &why);
+// LibreOffice stopped and the finished file moved into the destination;
+// the exit code of the command.
+int deliverResult(OfficeInstance &office, Stopwatch &clock, PhaseTimes &times, const std::filesystem::path &finished,
+                  const std::filesystem::path &destination, std::string &why);
 
 }  // namespace qvoffice

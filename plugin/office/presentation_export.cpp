@@ -295,14 +295,11 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
     if (!slidePlaces(slides, places, why)) return kExitFailed;
 
     std::error_code ec;
+    const bool onto = fs::is_regular_file(presentation, ec) && fs::file_size(presentation, ec) > 0;
     const fs::path work = runFolder / "work";
     fs::create_directories(work, ec);
-    const bool onto = fs::is_regular_file(presentation, ec) && fs::file_size(presentation, ec) > 0;
-    const fs::path base = work / "desktop.ppt";
-    if (onto && !fs::copy_file(presentation, base, fs::copy_options::overwrite_existing, ec)) {
-        why = "cannot read " + presentation.string();
-        return kExitFailed;
-    }
+    fs::path base;
+    if (onto && !copyIntoRun(runFolder, presentation, "desktop.ppt", base, why)) return kExitFailed;
 
     Stopwatch clock;
     OfficeInstance office(runFolder);
@@ -344,8 +341,13 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
             const SlidesSlide &record = slides.slides[p];
             if (sal_Int32(p) < desktopCount) {
                 const uno::Reference<drawing::XDrawPage> page = pageAt(pages, sal_Int32(p));
-                if (sameSlideText(record, readSlideText(page, uint16_t(p + 1)))) continue;
-                fillPage(document, page, record);
+                const SlidesSlide now = readSlideText(page, uint16_t(p + 1));
+                if (sameSlideText(record, now)) continue;
+                // Only the notes changed: the shapes stay as they are.
+                if (record.shapes == now.shapes)
+                    writeNotes(page, record.notes);
+                else
+                    fillPage(document, page, record);
             } else {
                 fillPage(document, appendPage(pages, record.layout), record);
             }
@@ -395,15 +397,7 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
         why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;
     }
-    office.stop();
-    clock.lap();
-    if (!fs::is_regular_file(written, ec)) {
-        why = "LibreOffice wrote no presentation";
-        return kExitFailed;
-    }
-    if (!storeDestination(written, presentation, why)) return kExitFailed;
-    times.store = clock.lap();
-    return kExitWritten;
+    return deliverResult(office, clock, times, written, presentation, why);
 }
 
 }  // namespace qvoffice

@@ -16,7 +16,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <system_error>
 
 namespace qvoffice {
 
@@ -86,14 +85,9 @@ std::vector<uint8_t> layoutPicture(const uno::Reference<uno::XComponentContext> 
 
 int runPresentationToSlides(const fs::path &runFolder, const fs::path &presentation, const fs::path &slides,
                             PhaseTimes &times, std::string &why) {
-    std::error_code ec;
-    const fs::path work = runFolder / "work";
-    fs::create_directories(work, ec);
-    const fs::path copy = work / "source.ppt";
-    if (ec || !fs::copy_file(presentation, copy, fs::copy_options::overwrite_existing, ec)) {
-        why = "cannot read " + presentation.string();
-        return kExitFailed;
-    }
+    fs::path copy;
+    if (!copyIntoRun(runFolder, presentation, "source.ppt", copy, why)) return kExitFailed;
+    const fs::path work = copy.parent_path();
     GuiApplication gui;
     Stopwatch clock;
     OfficeInstance office(runFolder);
@@ -156,11 +150,7 @@ int runPresentationToSlides(const fs::path &runFolder, const fs::path &presentat
         why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;
     }
-    office.stop();
-    clock.lap();
-    if (!storeDestination(written, slides, why)) return kExitFailed;
-    times.store = clock.lap();
-    return kExitWritten;
+    return deliverResult(office, clock, times, written, slides, why);
 }
 
 }  // namespace qvoffice

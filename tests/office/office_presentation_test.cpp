@@ -91,16 +91,8 @@ SlidesFile readSlides(const fs::path &file) {
     return slides;
 }
 
-class PresentationTest : public ::testing::Test {
+class PresentationTest : public LibreOfficeFixture {
 protected:
-    plugintest::TempHome home;
-    fs::path desk = home.root() / "desk";
-    ScopedEnv program{"QV_OFFICE_PROGRAM", builtQvoffice().string()};
-
-    void SetUp() override {
-        QV_LIBREOFFICE_OR_SKIP();
-        fs::create_directories(desk);
-    }
     fs::path writeSlides(const std::string &name, const SlidesFile &file) {
         std::string why;
         EXPECT_TRUE(writeSlidesFile((desk / name).string(), file, why)) << why;
@@ -195,6 +187,8 @@ TEST_F(PresentationTest, TheHandheldsChangesAreAppliedOntoTheDesktopCopy) {
     more.slides.push_back(slide("Slide Four", "Notes of four"));
     SlidesFile edited = desktop;
     edited.slides[2].shapes[0].pieces[0].stretches[0].text = "Slide Three, edited";
+    SlidesFile notes = desktop;
+    notes.slides[0].notes = "Notes of one, edited";
     SlidesFile emptied = desktop;
     emptied.slides[0].shapes = {desktop.slides[0].shapes[0]};
     emptied.slides[0].shapes[0].substitute = 1;
@@ -208,6 +202,7 @@ TEST_F(PresentationTest, TheHandheldsChangesAreAppliedOntoTheDesktopCopy) {
         {"fewer", fewer, {texts[0], texts[1]}},
         {"more", more, {texts[0], texts[1], texts[2], "Slide Four;"}},
         {"edited", edited, {texts[0], texts[1], "Slide Three, edited;"}},
+        {"notes", notes, texts},
         // The untouched substitute box is not made into a text box.
         {"substitute", emptied, {"(none)", texts[1], texts[2]}},
     };
@@ -219,6 +214,7 @@ TEST_F(PresentationTest, TheHandheldsChangesAreAppliedOntoTheDesktopCopy) {
     // Notes travel with their slide.
     EXPECT_EQ(readSlides(desk / "order 2 1 3.back.qvs").slides[0].notes, "Notes of two");
     EXPECT_EQ(readSlides(desk / "more.back.qvs").slides[3].notes, "Notes of four");
+    EXPECT_EQ(readSlides(desk / "notes.back.qvs").slides[0].notes, "Notes of one, edited");
 
     // A handheld that changed nothing leaves the desktop file as it was.
     const fs::path same = desk / "same.ppt";
