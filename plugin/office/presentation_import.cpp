@@ -5,6 +5,7 @@
 #include "presentation_text.h"
 #include "presentation_values.h"
 #include "slide_picture.h"
+#include "slides_writeback.h"
 #include "uno_support.h"
 
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -145,7 +146,7 @@ int runPresentationToSlides(const fs::path &runFolder, const fs::path &presentat
         }
         closeDocument(document);
         times.exportStep = clock.lap();
-        if (!writeSlidesFile(written.string(), file, why)) return kExitFailed;
+        if (!slidesFileFits(file, why) || !writeSlidesFile(written.string(), file, why)) return kExitFailed;
     } catch (const uno::Exception &e) {
         why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;

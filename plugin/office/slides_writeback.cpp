@@ -141,6 +141,26 @@ bool reorderFlatPages(std::string &document, const std::vector<size_t> &pageAt, 
     return true;
 }
 
+bool slidesFileFits(const SlidesFile &file, std::string &why) {
+    constexpr size_t kMost = 0xffff;
+    auto tooMany = [&](size_t count, const std::string &what) {
+        if (count <= kMost) return false;
+        why = what + " holds " + std::to_string(count) + " records, more than a Slides file can count";
+        return true;
+    };
+    if (tooMany(3 + file.slides.size() + (file.slideOrder ? 1 : 0), "the presentation")) return false;
+    for (size_t s = 0; s < file.slides.size(); ++s) {
+        const std::string slide = "slide " + std::to_string(s + 1);
+        if (tooMany(4 + file.slides[s].shapes.size(), slide)) return false;
+        for (const SlidesTextShape &shape : file.slides[s].shapes) {
+            if (tooMany(7 + shape.pieces.size(), "a text shape of " + slide)) return false;
+            for (const SlidesTextPiece &piece : shape.pieces)
+                if (tooMany(4 + 2 * piece.stretches.size(), "a paragraph of " + slide)) return false;
+        }
+    }
+    return true;
+}
+
 std::filesystem::path findDesignTemplate(const std::filesystem::path &installation, const std::string &name) {
     namespace fs = std::filesystem;
     if (name.empty() || name.find('/') != std::string::npos) return {};

@@ -47,6 +47,12 @@ bool sameSlideText(const qvimage::SlidesSlide &handheld, const qvimage::SlidesSl
 // document's pages. false with `why` when the pages cannot be found.
 bool reorderFlatPages(std::string &document, const std::vector<size_t> &pageAt, std::string &why);
 
+// Every record list of the file fits its 16-bit count (the top level, a
+// slide's shapes, a shape's pieces, a piece's stretches); false with `why`
+// naming the list that does not, so that no file with a wrapped count is
+// written.
+bool slidesFileFits(const qvimage::SlidesFile &file, std::string &why);
+
 // The design template of that name under the office program's
 // installation folder: the name itself, or with ".otp" or ".pot" added
 // when it holds no "."; the walk follows no symbolic link, so it stays

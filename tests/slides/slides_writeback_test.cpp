@@ -144,6 +144,21 @@ TEST(SlidesWriteback, FlatPagesAreReorderedWithWhatLiesBetweenKept) {
     EXPECT_FALSE(reorderFlatPages(noBody, {}, why));
 }
 
+TEST(SlidesWriteback, ListsBeyondTheirSixteenBitCountAreNotWritten) {
+    std::string why;
+    SlidesFile file;
+    file.slides.resize(65532);
+    EXPECT_TRUE(slidesFileFits(file, why)) << why;
+    file.slides.resize(65533);
+    EXPECT_FALSE(slidesFileFits(file, why));
+    file.slides.resize(1);
+    file.slides[0].shapes.resize(1);
+    file.slides[0].shapes[0].pieces.resize(1);
+    file.slides[0].shapes[0].pieces[0].stretches.resize(32766);
+    EXPECT_FALSE(slidesFileFits(file, why));
+    EXPECT_NE(why.find("slide 1"), std::string::npos);
+}
+
 TEST(SlidesWriteback, DesignTemplatesAreFoundInsideTheInstallationOnly) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(::testing::TempDir()) / "qv_template_search";
