@@ -213,15 +213,15 @@ void writeNotes(const uno::Reference<drawing::XDrawPage> &page, const std::strin
     }
 }
 
-// The page's text shapes replaced by the record's, and its notes.
-void fillPage(const Document &document, const uno::Reference<drawing::XDrawPage> &page, const SlidesSlide &record) {
+// The page's text shapes replaced by the record's.
+void replaceTextShapes(const Document &document, const uno::Reference<drawing::XDrawPage> &page,
+                       const SlidesSlide &record) {
     for (sal_Int32 i = page->getCount() - 1; i >= 0; --i) {
         const uno::Reference<drawing::XShape> shape(page->getByIndex(i), uno::UNO_QUERY);
         if (shape.is() && holdsText(shape)) page->remove(shape);
     }
     for (const SlidesTextShape &shape : record.shapes)
         if (!isUntouchedSubstitute(shape)) addTextShape(document, page, shape);
-    writeNotes(page, record.notes);
 }
 
 // The page with the layout, without the placeholders that layout brings.
@@ -343,13 +343,14 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
                 const uno::Reference<drawing::XDrawPage> page = pageAt(pages, sal_Int32(p));
                 const SlidesSlide now = readSlideText(page, uint16_t(p + 1));
                 if (sameSlideText(record, now)) continue;
-                // Only the notes changed: the shapes stay as they are.
-                if (record.shapes == now.shapes)
-                    writeNotes(page, record.notes);
-                else
-                    fillPage(document, page, record);
+                // What did not change stays as it is: the shapes when only
+                // the notes changed, the notes when only the text did.
+                if (record.shapes != now.shapes) replaceTextShapes(document, page, record);
+                if (record.notes != now.notes) writeNotes(page, record.notes);
             } else {
-                fillPage(document, appendPage(pages, record.layout), record);
+                const uno::Reference<drawing::XDrawPage> page = appendPage(pages, record.layout);
+                replaceTextShapes(document, page, record);
+                writeNotes(page, record.notes);
             }
             changed = true;
         }
