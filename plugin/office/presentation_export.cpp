@@ -44,7 +44,6 @@ namespace {
 constexpr const char *kFlatFilter = "OpenDocument Presentation Flat XML";
 // A 4:3 page, 10 by 7.5 inches, in hundredths of millimetres.
 constexpr sal_Int32 kNewPageWidth = 25400, kNewPageHeight = 19050;
-constexpr double kHundredthsPerPoint = 2540.0 / 72.0;
 
 using Document = uno::Reference<lang::XComponent>;
 using Context = uno::Reference<uno::XComponentContext>;
@@ -62,8 +61,6 @@ void setIfKnown(const uno::Reference<beans::XPropertySet> &target, const char *n
 }
 
 sal_Int32 rgb(const SlidesColor &c) { return (sal_Int32(c.red) << 16) | (sal_Int32(c.green) << 8) | c.blue; }
-
-sal_Int32 hundredths(uint16_t points) { return sal_Int32(points * kHundredthsPerPoint + 0.5); }
 
 // The text with carriage returns, line feeds and vertical tabs cut from its
 // end; vertical tabs inside are line breaks.
@@ -197,8 +194,8 @@ void addTextShape(const Document &document, const uno::Reference<drawing::XDrawP
     writeText(shape, paragraphsOf(record));
     // The bounds last, as the text may have grown the shape.
     const uint16_t right = std::max(record.right, record.left), bottom = std::max(record.bottom, record.top);
-    shape->setPosition(awt::Point(hundredths(record.left), hundredths(record.top)));
-    shape->setSize(awt::Size(hundredths(uint16_t(right - record.left)), hundredths(uint16_t(bottom - record.top))));
+    shape->setPosition(awt::Point(hundredthsOfPoints(record.left), hundredthsOfPoints(record.top)));
+    shape->setSize(awt::Size(hundredthsOfPoints(uint16_t(right - record.left)), hundredthsOfPoints(uint16_t(bottom - record.top))));
 }
 
 void writeNotes(const uno::Reference<drawing::XDrawPage> &page, const std::string &notes) {

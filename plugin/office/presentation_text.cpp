@@ -35,7 +35,6 @@ using rtl::OUString;
 namespace {
 
 constexpr size_t kNotesLimit = 4096;  // characters
-constexpr double kHundredthsPerPoint = 2540.0 / 72.0;
 
 template <typename T> T value(const uno::Reference<beans::XPropertySet> &set, const char *name, T otherwise) {
     try {
@@ -49,13 +48,6 @@ template <typename T> T value(const uno::Reference<beans::XPropertySet> &set, co
 SlidesColor colorOf(sal_Int32 rgb, uint8_t flag) {
     if (rgb < 0) rgb = 0;  // automatic colour: black text
     return {flag, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
-}
-
-// Whole points, truncated; a value that lies within LibreOffice's rounding
-// to hundredths of millimetres below a whole point counts as that point.
-uint16_t points(sal_Int32 hundredths) {
-    const double p = std::trunc(hundredths / kHundredthsPerPoint + 0.03);
-    return p <= 0 ? 0 : p >= 65535 ? 65535 : uint16_t(p);
 }
 
 std::string shapeType(const uno::Reference<drawing::XShape> &shape) { return utf8(shape->getShapeType()); }
@@ -200,10 +192,10 @@ SlidesTextShape textShapeOf(const uno::Reference<drawing::XShape> &shape) {
 
     const awt::Point at = shape->getPosition();
     const awt::Size size = shape->getSize();
-    out.left = points(at.X);
-    out.top = points(at.Y);
-    out.right = uint16_t(std::min<uint32_t>(65535, uint32_t(out.left) + points(size.Width)));
-    out.bottom = uint16_t(std::min<uint32_t>(65535, uint32_t(out.top) + points(size.Height)));
+    out.left = boundsPoints(at.X);
+    out.top = boundsPoints(at.Y);
+    out.right = uint16_t(std::min<uint32_t>(65535, uint32_t(out.left) + boundsPoints(size.Width)));
+    out.bottom = uint16_t(std::min<uint32_t>(65535, uint32_t(out.top) + boundsPoints(size.Height)));
     out.textFrameProperty =
         storedAnchor(int32_t(value(set, "TextVerticalAdjust", drawing::TextVerticalAdjust_TOP)));
     return out;

@@ -69,6 +69,13 @@ std::string geometryOf(uint32_t autoShapeNumber) {
 
 // Rounded to the tenth: LibreOffice keeps whole hundredths of millimetres,
 // so 6 points come back as 5.99.
+uint16_t boundsPoints(int32_t hundredths) {
+    const double p = std::trunc(hundredths / kHundredthsPerPoint + 0.03);
+    return p <= 0 ? 0 : p >= 65535 ? 65535 : uint16_t(p);
+}
+
+int32_t hundredthsOfPoints(uint16_t points) { return int32_t(std::lround(points * kHundredthsPerPoint)); }
+
 int32_t storedPoints(int32_t hundredths) { return int32_t(std::lround(hundredths / kHundredthsPerPoint * 10.0)); }
 int32_t hundredthsOfMillimetres(int32_t stored) { return int32_t(std::lround(stored / 10.0 * kHundredthsPerPoint)); }
 // Rounded to the tenth of a line: a PowerPoint round trip turns 100 % into 99 %.

@@ -37,6 +37,12 @@ inline constexpr const char *kTextBoxGeometry = "mso-spt202";
 uint32_t autoShapeNumber(const std::string &geometry);
 std::string geometryOf(uint32_t autoShapeNumber);
 
+// Bounds: whole points, truncated (a value within LibreOffice's rounding
+// to hundredths of millimetres below a whole point counts as that point,
+// and the result is kept within 0 to 65535), and back.
+uint16_t boundsPoints(int32_t hundredthsOfMillimetres);
+int32_t hundredthsOfPoints(uint16_t points);
+
 // Spacing: before and after in tenths of points, line spacing within in
 // tenths of lines; LibreOffice holds margins in hundredths of millimetres
 // and proportional line spacing in percent.

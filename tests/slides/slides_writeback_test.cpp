@@ -103,6 +103,11 @@ TEST(SlidesWriteback, SpacingsComeBackInTheUnitTheyWereWrittenIn) {
     EXPECT_EQ(hundredthsOfMillimetres(60), 212);
     for (int32_t stored : {10, 15, 20}) EXPECT_EQ(storedLines(percentOf(stored)), stored) << stored;
     EXPECT_EQ(storedLines(99), 10);
+    // Bounds: 167 points held as 5891 hundredths of millimetres stay 167.
+    EXPECT_EQ(boundsPoints(hundredthsOfPoints(167)), 167);
+    EXPECT_EQ(boundsPoints(5891), 167);
+    EXPECT_EQ(boundsPoints(-500), 0);
+    EXPECT_EQ(boundsPoints(10000000), 65535);
 }
 
 TEST(SlidesWriteback, ValuesInThePresentationProgramsNumberingGoBothWays) {
