@@ -29,6 +29,35 @@ enum FormatId : int32_t {
     kFormatHtml = 39,
     kFormatReserved51 = 51,      // named by a pair only; no table row
     kFormatReserved52 = 52,      // named by a pair only; no table row
+    // Today's office documents: LibreOffice turns them into the Word 97,
+    // PowerPoint 97 and Excel 97 files the handheld formats come from.
+    kFormatWordOpenXml = 53,     // .docx
+    kFormatOpenText = 54,        // .odt
+    kFormatPowerPointOpenXml = 55,// .pptx
+    kFormatOpenPresentation = 56,  // .odp
+    kFormatExcelOpenXml = 57,    // .xlsx
+    kFormatOpenSpreadsheet = 58,   // .ods
 };
+
+// The format of the 97 family that LibreOffice converts a format of today
+// to and from on its way to and from the handheld: Word for .docx, .odt and
+// .rtf, Power Point for .pptx and .odp, Excel for .xlsx and .ods;
+// kFormatNone for every other format.
+constexpr int32_t officeFamilyOf(int32_t format) {
+    switch (format) {
+    case kFormatWordOpenXml:
+    case kFormatOpenText:
+    case kFormatRichText:
+        return kFormatWord;
+    case kFormatPowerPointOpenXml:
+    case kFormatOpenPresentation:
+        return kFormatPresentation;
+    case kFormatExcelOpenXml:
+    case kFormatOpenSpreadsheet:
+        return kFormatExcel;
+    default:
+        return kFormatNone;
+    }
+}
 
 }  // namespace qv

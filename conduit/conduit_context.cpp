@@ -55,9 +55,12 @@ bool takeListHeaders(ConduitContext &context) {
     return copyHeader(e.QVDP_GetPalmDeviceDBHeader(), ramBlob, context.handheld.ramHeader, context.handheld.ramBlob);
 }
 
+// The plug-in is told that the run is over before it is unloaded: it may
+// keep something running for the run's conversions (a LibreOffice).
 void unbindPlugin(ConduitContext &context) {
     context.desktop.header = nullptr;
     context.desktop.blob = nullptr;
+    if (context.plugin && context.plugin->entry.QVDP_Destroy) context.plugin->entry.QVDP_Destroy();
     context.plugin.reset();
 }
 

@@ -1,13 +1,11 @@
 #include "ini_store.h"
 
+#include "profile_syntax.h"
 #include "temp_files.h"
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,13 +13,7 @@ namespace palm {
 
 namespace fs = std::filesystem;
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
+bool iequals(std::string_view a, std::string_view b) { return qv::equalsIgnoringAsciiCase(a, b); }
 
 std::optional<long long> parseInteger(std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -75,29 +67,29 @@ bool IniSection::remove(std::string_view key) {
 }
 
 bool IniDocument::parse(std::string_view text, std::string &error) {
+    using platform::ProfileLineKind;
     sections_.clear();
     size_t lineNo = 0;
-    while (!text.empty()) {
+    for (std::string_view line : platform::profileLines(text)) {
         ++lineNo;
-        const size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
-        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            if (line.back() != ']') {
+        const platform::ProfileLine read = platform::readProfileLine(line);
+        switch (read.kind) {
+        case ProfileLineKind::Blank:
+        case ProfileLineKind::Comment: continue;
+        case ProfileLineKind::Section: sections_.push_back({std::string(read.name), {}}); continue;
+        case ProfileLineKind::Entry:
+            if (sections_.empty()) break;
+            sections_.back().entries.emplace_back(std::string(read.name), std::string(read.value));
+            continue;
+        case ProfileLineKind::Other:
+            if (platform::trimProfileText(line).front() == '[') {
                 error = "line " + std::to_string(lineNo) + ": unterminated section name";
                 return false;
             }
-            sections_.push_back({std::string(line.substr(1, line.size() - 2)), {}});
-            continue;
+            break;
         }
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos || eq == 0 || sections_.empty()) {
-            error = "line " + std::to_string(lineNo) + ": expected key=value inside a section";
-            return false;
-        }
-        sections_.back().entries.emplace_back(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+        error = "line " + std::to_string(lineNo) + ": expected key=value inside a section";
+        return false;
     }
     return true;
 }
@@ -150,22 +142,18 @@ void IniDocument::set(std::string_view sectionName, std::string_view key, std::s
 }
 
 bool loadIni(const fs::path &path, IniDocument &doc, std::string &error, bool missingIsEmpty) {
+    // The stores are small; anything far larger is not one of them.
+    constexpr std::uintmax_t kMaxStoreSize = std::uintmax_t(64) << 20;
+    doc = IniDocument();
+    std::string text;
     std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        doc = IniDocument();
-        if (missingIsEmpty) return true;
-        error = path.string() + ": file not found";
+    if (!platform::readProfileText(path, kMaxStoreSize, text, ec)) {
+        if (ec == std::errc::no_such_file_or_directory && missingIsEmpty) return true;
+        error = path.string() + (ec == std::errc::no_such_file_or_directory ? ": file not found" : ": cannot be read");
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path.string() + ": cannot be read";
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
     std::string parseError;
-    if (!doc.parse(buffer.str(), parseError)) {
+    if (!doc.parse(text, parseError)) {
         error = path.string() + ": " + parseError;
         return false;
     }

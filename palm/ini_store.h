@@ -1,6 +1,8 @@
 // The small text files the Palm layer keeps its state in (the device file,
 // card files, the user store, the conduit and launcher stores): sections of
-// key=value lines, keys found without regard to case. Saving goes through a
+// key=value lines, keys found without regard to case, read by the platform's
+// profile reader (profile_syntax.h) but strictly: a line of any other shape
+// is an error naming its number. Saving goes through a
 // temporary file and a rename; StoreLock serialises read-modify-write cycles
 // between processes.
 #pragma once

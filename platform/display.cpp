@@ -1,7 +1,8 @@
 #include "display.h"
 
+#include "dynamic_library.h"
+
 #include <cstdlib>
-#include <dlfcn.h>
 #include <string>
 
 namespace platform {
@@ -25,23 +26,21 @@ std::string requestedPlatform() {
 // Connects to the X display once through libxcb, loaded only for this.
 bool xDisplayAnswers() {
     if (environment("DISPLAY").empty()) return false;
-    void *xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (!xcb) return false;
-    using Connect = void *(*)(const char *, int *);
-    using HasError = int (*)(void *);
-    using Disconnect = void (*)(void *);
-    auto connect = reinterpret_cast<Connect>(dlsym(xcb, "xcb_connect"));
-    auto hasError = reinterpret_cast<HasError>(dlsym(xcb, "xcb_connection_has_error"));
-    auto disconnect = reinterpret_cast<Disconnect>(dlsym(xcb, "xcb_disconnect"));
+    DynamicLibrary xcb;
+    std::string error;
+    if (!xcb.load("libxcb.so.1", error)) return false;
+    void *(*connect)(const char *, int *) = nullptr;
+    int (*hasError)(void *) = nullptr;
+    void (*disconnect)(void *) = nullptr;
     bool answers = false;
-    if (connect && hasError && disconnect) {
+    if (xcb.bind(connect, "xcb_connect") && xcb.bind(hasError, "xcb_connection_has_error") &&
+        xcb.bind(disconnect, "xcb_disconnect")) {
         int screen = 0;
         if (void *connection = connect(nullptr, &screen)) {
             answers = hasError(connection) == 0;
             disconnect(connection);  // also frees a connection in error
         }
     }
-    dlclose(xcb);
     return answers;
 }
 

@@ -17,13 +17,13 @@ DynamicLibrary &DynamicLibrary::operator=(DynamicLibrary &&other) noexcept {
     return *this;
 }
 
-bool DynamicLibrary::load(const std::string &path, std::string &error) {
+bool DynamicLibrary::load(const std::string &path, std::string &error, Keep keep) {
     release();
     if (path.empty()) {
         error = "no library file named";
         return false;
     }
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (keep == Keep::ForGood ? RTLD_NODELETE : 0));
     if (!handle_) {
         const char *why = dlerror();
         error = why ? why : "cannot be loaded";

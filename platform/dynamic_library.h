@@ -18,9 +18,13 @@ public:
     DynamicLibrary(const DynamicLibrary &) = delete;
     DynamicLibrary &operator=(const DynamicLibrary &) = delete;
 
+    // How long the code stays mapped: until release, or for the rest of the
+    // process (a toolkit that registers itself process-wide cannot go away).
+    enum class Keep { UntilReleased, ForGood };
+
     // Loads the file (a bare name is searched as the loader searches);
     // releases what was loaded before. False with error set on failure.
-    bool load(const std::string &path, std::string &error);
+    bool load(const std::string &path, std::string &error, Keep keep = Keep::UntilReleased);
     void release();
     bool loaded() const { return handle_ != nullptr; }
 

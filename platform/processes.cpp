@@ -1,5 +1,6 @@
 #include "processes.h"
 
+#include "ascii_case.h"
 #include "home.h"
 
 #include <dirent.h>
@@ -19,14 +20,6 @@ namespace platform {
 namespace {
 
 constexpr std::string_view kDeletedSuffix = " (deleted)";
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool isPid(const char *name) {
     if (!*name) return false;
@@ -88,7 +81,7 @@ bool processRunning(std::string_view fileName) {
         if (!isPid(entry->d_name)) continue;
         const int pid = std::atoi(entry->d_name);
         const std::string name = executableNameOf(pid);
-        if (name.empty() || !sameIgnoringCase(name, fileName)) continue;
+        if (name.empty() || !qv::equalsIgnoringAsciiCase(name, fileName)) continue;
         const auto folder = machineFolderOfProcess(pid);
         found = folder && sameFolder(*folder, machine);
     }

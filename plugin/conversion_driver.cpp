@@ -44,13 +44,44 @@ bool isOfficeFromHandheld(int32_t from, int32_t to) {
 
 enum class Converter { None, WordToDocs, DocsToWord, PresentationToSlides, SlidesToPresentation, Office };
 
+// A format of today and the 97 format of its family, either way round.
+bool isTodayAndItsFamily(int32_t from, int32_t to) {
+    return qv::officeFamilyOf(from) == to || qv::officeFamilyOf(to) == from;
+}
+
 Converter converterFor(int32_t from, int32_t to) {
     if (from == kFormatWord && to == kFormatDocs) return Converter::WordToDocs;
     if (from == kFormatDocs && to == kFormatWord) return Converter::DocsToWord;
     if (from == kFormatPresentation && to == kFormatSlides) return Converter::PresentationToSlides;
     if (from == kFormatSlides && to == kFormatPresentation) return Converter::SlidesToPresentation;
     if (isOfficeToHandheld(from, to) || isOfficeFromHandheld(from, to)) return Converter::Office;
+    if (isTodayAndItsFamily(from, to)) return Converter::Office;
     return Converter::None;
+}
+
+// A format of today travels as the 97 format of its family: towards the
+// handheld LibreOffice makes the 97 file and that file's own converter the
+// handheld format (.docx -> Word -> Docs); back the other way round. The
+// family in the middle, or kFormatNone when the pair is no such way.
+int32_t familyBetween(int32_t from, int32_t to) {
+    // The plug-in's own converters: Word and Docs, presentations and Slides.
+    const auto ownConverter = [](int32_t a, int32_t b) {
+        const Converter converter = converterFor(a, b);
+        return converter != Converter::None && converter != Converter::Office;
+    };
+    const int32_t towardsHandheld = qv::officeFamilyOf(from);
+    if (towardsHandheld != qv::kFormatNone && ownConverter(towardsHandheld, to)) return towardsHandheld;
+    const int32_t towardsDesktop = qv::officeFamilyOf(to);
+    if (towardsDesktop != qv::kFormatNone && ownConverter(from, towardsDesktop)) return towardsDesktop;
+    return qv::kFormatNone;
+}
+
+// A desktop format of today and a handheld format it travels as: the 97
+// format of its family, or what that format's own converter makes of it.
+bool travelsAsItsFamily(int32_t desktopFormat, int32_t handheldFormat) {
+    const int32_t family = qv::officeFamilyOf(desktopFormat);
+    return family != qv::kFormatNone &&
+           (family == handheldFormat || familyBetween(desktopFormat, handheldFormat) == family);
 }
 
 bool fileExists(const std::string &path) {
@@ -139,16 +170,49 @@ bool runConverter(const DocumentConverters &converters, QVDP_Error *error, Conve
         if (!ok && error->code == 0) qv::setConversionError(error, reported);
         break;
     }
-    case Converter::Office:
-        ok = converters.officeConversion(source, destination, from, to);
-        if (!ok) qv::setConversionError(error, reported);
+    case Converter::Office: {
+        std::string why;
+        ok = converters.officeConversion(source, destination, from, to, why);
+        // Today's formats tell why beside the file: LibreOffice missing, the
+        // file damaged, protected or not of its format.
+        if (!ok)
+            qv::setConversionError(error, isTodayAndItsFamily(from, to) && !why.empty()
+                                              ? reported + " (" + why + ")"
+                                              : reported);
         break;
+    }
     case Converter::None:
         qv::setConduitError(error, qv::kFormatNotSupported);
         return false;
     }
     if (!ok && (truncates || !existed)) ::unlink(destination.c_str());
     return ok;
+}
+
+// Runs the conversion the pair needs, through the 97 format of the family
+// when a format of today is on the desktop side. The presentation converter
+// writes into a copy of the desktop presentation (the destination, made
+// ready by prepareDestPCFile): that copy is turned into the 97 format first.
+bool runConversion(const DocumentConverters &converters, QVDP_Error *error, const std::string &source,
+                   const std::string &destination, int32_t from, int32_t to, const std::string &reported) {
+    const int32_t family = familyBetween(from, to);
+    if (family == qv::kFormatNone)
+        return runConverter(converters, error, converterFor(from, to), source, destination, from, to, reported);
+    TemporaryFile middle(error);
+    if (!middle.ok()) return false;
+    // LibreOffice creates its output itself.
+    middle.removeFile();
+    if (family == qv::officeFamilyOf(from))
+        return runConverter(converters, error, Converter::Office, source, middle.path(), from, family, reported) &&
+               runConverter(converters, error, converterFor(family, to), middle.path(), destination, family, to,
+                            reported);
+    struct stat st {};
+    if (from == kFormatSlides && ::stat(destination.c_str(), &st) == 0 && st.st_size > 0 &&
+        !runConverter(converters, error, Converter::Office, destination, middle.path(), to, family, reported))
+        return false;
+    return runConverter(converters, error, converterFor(from, family), source, middle.path(), from, family,
+                        reported) &&
+           runConverter(converters, error, Converter::Office, middle.path(), destination, family, to, reported);
 }
 
 // The free-memory check before anything goes into handheld RAM: the file
@@ -183,8 +247,7 @@ void storeOnHandheld(QVDP_Error *error, const std::string &file, const char *nam
 void convertFile(const DocumentConverters &converters, QVDP_Error *error, const char *sourceFile,
                  const char *destinationFile, int32_t sourceFormat, int32_t destinationFormat) {
     if (badArguments(error, {sourceFile, destinationFile})) return;
-    runConverter(converters, error, converterFor(sourceFormat, destinationFormat), sourceFile, destinationFile,
-                 sourceFormat, destinationFormat, sourceFile);
+    runConversion(converters, error, sourceFile, destinationFile, sourceFormat, destinationFormat, sourceFile);
 }
 
 void convertToPalmDB(const DocumentConverters &converters, QVDP_Error *error, const char *desktopFile,
@@ -194,7 +257,8 @@ void convertToPalmDB(const DocumentConverters &converters, QVDP_Error *error, co
     const Converter converter = converterFor(desktopFormat, handheldFormat);
     const bool supported = converter == Converter::WordToDocs || converter == Converter::DocsToWord ||
                            converter == Converter::PresentationToSlides ||
-                           isOfficeToHandheld(desktopFormat, handheldFormat);
+                           isOfficeToHandheld(desktopFormat, handheldFormat) ||
+                           travelsAsItsFamily(desktopFormat, handheldFormat);
     if (!supported) {
         qv::setConduitError(error, qv::kFormatNotSupported);
         return;
@@ -203,13 +267,12 @@ void convertToPalmDB(const DocumentConverters &converters, QVDP_Error *error, co
     if (!temporary.ok()) return;
     // The office programs create their output themselves.
     if (converter == Converter::Office) temporary.removeFile();
-    if (!runConverter(converters, error, converter, desktopFile, temporary.path(), desktopFormat, handheldFormat,
-                      desktopFile))
+    if (!runConversion(converters, error, desktopFile, temporary.path(), desktopFormat, handheldFormat, desktopFile))
         return;
     if (!fitsOnHandheld(error, temporary.path(), bytesToKeepFree)) return;
-    switch (converter) {
-    case Converter::WordToDocs: writeDocsContainer(error, temporary.path(), databaseName); break;
-    case Converter::PresentationToSlides: writeSlidesContainer(error, temporary.path(), databaseName); break;
+    switch (handheldFormat) {
+    case kFormatDocs: writeDocsContainer(error, temporary.path(), databaseName); break;
+    case kFormatSlides: writeSlidesContainer(error, temporary.path(), databaseName); break;
     default: writeStream(error, temporary.path(), databaseName, creator, type); break;
     }
 }
@@ -220,7 +283,8 @@ void convertFromPalmDB(const DocumentConverters &converters, QVDP_Error *error, 
     const Converter converter = converterFor(handheldFormat, desktopFormat);
     const bool supported = converter == Converter::WordToDocs || converter == Converter::DocsToWord ||
                            converter == Converter::SlidesToPresentation ||
-                           isOfficeFromHandheld(handheldFormat, desktopFormat);
+                           isOfficeFromHandheld(handheldFormat, desktopFormat) ||
+                           travelsAsItsFamily(desktopFormat, handheldFormat);
     if (!supported) {
         qv::setConduitError(error, qv::kFormatNotSupported);
         return;
@@ -228,14 +292,13 @@ void convertFromPalmDB(const DocumentConverters &converters, QVDP_Error *error, 
     TemporaryFile temporary(error);
     if (!temporary.ok()) return;
     bool read = false;
-    switch (converter) {
-    case Converter::SlidesToPresentation: read = readSlidesContainer(error, databaseName, temporary.path()); break;
-    case Converter::DocsToWord: read = readDocsContainer(error, databaseName, temporary.path()); break;
+    switch (handheldFormat) {
+    case kFormatSlides: read = readSlidesContainer(error, databaseName, temporary.path()); break;
+    case kFormatDocs: read = readDocsContainer(error, databaseName, temporary.path()); break;
     default: read = readStream(error, databaseName, temporary.path()); break;
     }
     if (!read) return;
-    runConverter(converters, error, converter, temporary.path(), desktopFile, handheldFormat, desktopFormat,
-                 desktopFile);
+    runConversion(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
 }
 
 void copyToPalmDevice(const DocumentConverters &converters, QVDP_Error *error, const char *desktopFile,
@@ -280,8 +343,7 @@ void copyToPalmCard(const DocumentConverters &converters, QVDP_Error *error, con
     }
     TemporaryFile temporary(error);
     if (!temporary.ok()) return;
-    if (runConverter(converters, error, converterFor(desktopFormat, handheldFormat), desktopFile, temporary.path(),
-                     desktopFormat, handheldFormat, desktopFile))
+    if (runConversion(converters, error, desktopFile, temporary.path(), desktopFormat, handheldFormat, desktopFile))
         DirectCopyFileToPalmCard(error, temporary.c_str(), cardFile);
 }
 
@@ -295,8 +357,7 @@ void copyFromPalmCard(const DocumentConverters &converters, QVDP_Error *error, c
     TemporaryFile temporary(error);
     if (!temporary.ok()) return;
     if (DirectCopyFileFromPalmCard(error, temporary.c_str(), cardFile) && error->code == 0)
-        runConverter(converters, error, converterFor(handheldFormat, desktopFormat), temporary.path(), desktopFile,
-                     handheldFormat, desktopFormat, desktopFile);
+        runConversion(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
 }
 
 void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t,

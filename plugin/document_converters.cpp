@@ -19,8 +19,8 @@ public:
         return conv::convertDocsToWord(source, destination, &failure);
     }
     bool officeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
-                          int32_t destinationFormat) const override {
-        return runOfficeConversion(source, destination, sourceFormat, destinationFormat);
+                          int32_t destinationFormat, std::string &why) const override {
+        return runOfficeConversion(source, destination, sourceFormat, destinationFormat, &why);
     }
     bool presentationToSlides(QVDP_Error *error, const std::string &presentation,
                               const std::string &slides) const override {

@@ -27,9 +27,10 @@ public:
                                 conv::ConversionFailure &failure) const = 0;
 
     // true when the office program wrote the destination; false for every
-    // failure, also for a pair of formats no program converts.
+    // failure, also for a pair of formats no program converts, with the
+    // reason in `why`.
     virtual bool officeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
-                                  int32_t destinationFormat) const = 0;
+                                  int32_t destinationFormat, std::string &why) const = 0;
 
     // A failed conversion fills the error record (kind 5, code 17, the
     // destination). false, with nothing written and the record untouched,

@@ -33,6 +33,17 @@ const QVDP_Format kFormats[] = {
     {kFormatQuattroPro, ".WQ1", "Quattro Pro", 0, 0, 1, 0, 0, 2, nullptr},
     {kFormatWordPerfect, ".WPD", "Word Perfect", 0, 0, 1, 0, 0, 1, nullptr},
     {kFormatHtml, ".HTM;.HTML", "HTML Pages", 0, 0, 1, 0, 0, 1, nullptr},
+    // Today's office documents. On the handheld they are either converted
+    // (through the Word 97, PowerPoint 97 or Excel 97 file LibreOffice makes
+    // of them) or kept as they are, under a type of their own.
+    {kFormatWordOpenXml, ".DOCX", "Microsoft Word 2007+", 0, 1, 1, fourcc("DOCX"), fourcc("QVMW"), 1, nullptr},
+    {kFormatOpenText, ".ODT", "OpenDocument Text", 0, 1, 1, fourcc("ODTx"), fourcc("QVMW"), 1, nullptr},
+    {kFormatPowerPointOpenXml, ".PPTX", "Power Point 2007+", 0, 1, 1, fourcc("PPTX"), fourcc("QVSS"), 3, nullptr},
+    {kFormatOpenPresentation, ".ODP", "OpenDocument Presentation", 0, 1, 1, fourcc("ODPx"), fourcc("QVSS"), 3,
+     nullptr},
+    {kFormatExcelOpenXml, ".XLSX", "Microsoft Excel 2007+", 0, 1, 1, fourcc("XLSX"), fourcc("QVME"), 2, nullptr},
+    {kFormatOpenSpreadsheet, ".ODS", "OpenDocument Spreadsheet", 0, 1, 1, fourcc("ODSx"), fourcc("QVME"), 2,
+     nullptr},
     {0, nullptr, nullptr, 0, 0, 0, 0, 0, 0, nullptr},
 };
 
@@ -58,6 +69,22 @@ const QVDP_Conversion kDesktopToHandheld[] = {
     {kFormatHtml, kFormatWord},
     {kFormatReserved51, kFormatReserved51},
     {kFormatReserved52, kFormatReserved52},
+    // Today's office documents: converted by default, or kept as they are.
+    // A Rich Text file keeps its plain copy as the default and may go to
+    // the handheld as a Docs file too.
+    {kFormatWordOpenXml, kFormatDocs},
+    {kFormatWordOpenXml, kFormatWordOpenXml},
+    {kFormatOpenText, kFormatDocs},
+    {kFormatOpenText, kFormatOpenText},
+    {kFormatRichText, kFormatDocs},
+    {kFormatPowerPointOpenXml, kFormatSlides},
+    {kFormatPowerPointOpenXml, kFormatPowerPointOpenXml},
+    {kFormatOpenPresentation, kFormatSlides},
+    {kFormatOpenPresentation, kFormatOpenPresentation},
+    {kFormatExcelOpenXml, kFormatExcel},
+    {kFormatExcelOpenXml, kFormatExcelOpenXml},
+    {kFormatOpenSpreadsheet, kFormatExcel},
+    {kFormatOpenSpreadsheet, kFormatOpenSpreadsheet},
     {0, 0},
 };
 
@@ -82,6 +109,18 @@ const QVDP_Conversion kHandheldToDesktop[] = {
     {kFormatWord, kFormatHtml},
     {kFormatReserved51, kFormatReserved51},
     {kFormatReserved52, kFormatReserved52},
+    {kFormatWordOpenXml, kFormatWordOpenXml},
+    {kFormatDocs, kFormatWordOpenXml},
+    {kFormatOpenText, kFormatOpenText},
+    {kFormatDocs, kFormatOpenText},
+    {kFormatPowerPointOpenXml, kFormatPowerPointOpenXml},
+    {kFormatSlides, kFormatPowerPointOpenXml},
+    {kFormatOpenPresentation, kFormatOpenPresentation},
+    {kFormatSlides, kFormatOpenPresentation},
+    {kFormatExcelOpenXml, kFormatExcelOpenXml},
+    {kFormatExcel, kFormatExcelOpenXml},
+    {kFormatOpenSpreadsheet, kFormatOpenSpreadsheet},
+    {kFormatExcel, kFormatOpenSpreadsheet},
     {0, 0},
 };
 

@@ -3,6 +3,7 @@
 #include "office_converters.h"
 
 #include "error_record.h"
+#include "format_ids.h"
 #include "office_protocol.h"
 #include "office_runner.h"
 
@@ -25,7 +26,7 @@ bool bothIn(std::initializer_list<int32_t> family, int32_t a, int32_t b) {
 // code 17 with the destination.
 bool runPresentationCommand(QVDP_Error *error, const char *command, const std::string &source,
                             const std::string &destination) {
-    const OfficeOutcome outcome = runOfficeProgram({command, source, destination});
+    const OfficeOutcome outcome = pluginOfficeSession().run({command, source, destination});
     if (outcome == OfficeOutcome::Unavailable) return false;
     std::error_code ec;
     if (outcome == OfficeOutcome::Written && std::filesystem::is_regular_file(destination, ec)) return true;
@@ -36,14 +37,21 @@ bool runPresentationCommand(QVDP_Error *error, const char *command, const std::s
 }  // namespace
 
 bool runOfficeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
-                         int32_t destinationFormat) {
+                         int32_t destinationFormat, std::string *why) {
     const bool spreadsheets = bothIn({21, 33, 34, 35, 36, 37}, sourceFormat, destinationFormat);
     const bool documents = bothIn({1, 38, 39}, sourceFormat, destinationFormat);
-    if (!spreadsheets && !documents) return false;
-    const OfficeOutcome outcome = runOfficeProgram({qvoffice::kOfficeCommand, source, destination,
-                                                    std::to_string(sourceFormat), std::to_string(destinationFormat)});
+    const bool today = qv::officeFamilyOf(sourceFormat) == destinationFormat ||
+                       qv::officeFamilyOf(destinationFormat) == sourceFormat;
+    if (!spreadsheets && !documents && !today) return false;
+    OfficeReport report;
+    const OfficeOutcome outcome =
+        pluginOfficeSession().run({qvoffice::kOfficeCommand, source, destination, std::to_string(sourceFormat),
+                                   std::to_string(destinationFormat)},
+                                  &report);
     std::error_code ec;
-    return outcome == OfficeOutcome::Written && std::filesystem::is_regular_file(destination, ec);
+    const bool written = outcome == OfficeOutcome::Written && std::filesystem::is_regular_file(destination, ec);
+    if (why) *why = written ? std::string() : report.why.empty() ? std::string("no file written") : report.why;
+    return written;
 }
 
 bool convertPresentationToSlides(QVDP_Error *error, const std::string &presentation, const std::string &slides) {

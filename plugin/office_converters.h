@@ -13,9 +13,12 @@
 
 namespace qvplugin {
 
-// true when the destination was written.
+// true when the destination was written. Today's formats (.docx, .odt,
+// .rtf, .pptx, .odp, .xlsx, .ods) convert to and from the 97 format of their
+// family. The conversions of a HotSync share one LibreOffice (the plug-in's
+// office session). A failure's reason goes to `why` when given.
 bool runOfficeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
-                         int32_t destinationFormat);
+                         int32_t destinationFormat, std::string *why = nullptr);
 
 // false, with nothing written and the error record untouched, when the
 // presentation program could not be started; a conversion that fails once

@@ -1,15 +1,18 @@
 #include "office_runner.h"
 
 #include "home.h"
+#include "module_file.h"
 #include "office_protocol.h"
 #include "process_group.h"
 #include "sync_manager.h"
 
-#include <dlfcn.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -26,16 +29,15 @@ namespace {
 
 constexpr auto kYieldEvery = std::chrono::milliseconds(100);
 constexpr long kDefaultTimeoutSeconds = 300;
+// How long a serving qvoffice may take to stop its LibreOffice (which it
+// kills itself after 10 seconds) before the runner kills the group.
+constexpr auto kStopTime = std::chrono::seconds(15);
+constexpr size_t kLongestAnswer = 64 * 1024;
 
-fs::path ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&ownFolder), &info) == 0 || !info.dli_fname) return {};
-    return fs::path(info.dli_fname).parent_path();
-}
-
+// qvoffice is installed beside the plug-in.
 fs::path officeProgram() {
     if (const char *program = std::getenv("QV_OFFICE_PROGRAM"); program && *program) return program;
-    return ownFolder() / "qvoffice";
+    return fs::path(platform::moduleFolderOf(reinterpret_cast<const void *>(&officeProgram))) / "qvoffice";
 }
 
 std::chrono::seconds timeout() {
@@ -89,19 +91,47 @@ std::vector<char *> pointers(std::vector<std::string> &texts) {
     return list;
 }
 
-bool spawnInNewGroup(std::vector<std::string> arguments, std::vector<std::string> environment, pid_t &child) {
+// Starts the program in a process group of its own; `channel`, when not
+// -1, becomes its standard input and output.
+bool spawnInNewGroup(std::vector<std::string> arguments, std::vector<std::string> environment, pid_t &child,
+                     int channel = -1) {
     std::vector<char *> argv = pointers(arguments);
     std::vector<char *> envp = pointers(environment);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (channel >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, channel, 0);
+        posix_spawn_file_actions_adddup2(&actions, channel, 1);
+    }
     posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) return false;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return false;
+    }
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    const int failed = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), envp.data());
+    const int failed = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     return failed == 0;
+}
+
+// The child has ended (it is not reaped: its pid, which names the group,
+// stays taken).
+bool hasEnded(pid_t child) {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+// Kills what is left of the child's group and reaps the child: its status.
+int endGroup(pid_t child) {
+    qvoffice::killGroup(child);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
 }
 
 // Waits for the child to end, yielding to the HotSync Manager; false at
@@ -110,18 +140,15 @@ bool spawnInNewGroup(std::vector<std::string> arguments, std::vector<std::string
 bool waitYielding(pid_t child) {
     const auto deadline = std::chrono::steady_clock::now() + timeout();
     for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
-            return true;
+        if (hasEnded(child)) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         palm::sync::SyncYieldCycles(1);
         std::this_thread::sleep_for(kYieldEvery);
     }
 }
 
-OfficeOutcome outcomeOf(int status) {
-    if (!WIFEXITED(status)) return OfficeOutcome::Failed;
-    switch (WEXITSTATUS(status)) {
+OfficeOutcome outcomeOfCode(int code) {
+    switch (code) {
     case qvoffice::kExitWritten:
         return OfficeOutcome::Written;
     case qvoffice::kExitUnavailable:
@@ -132,28 +159,209 @@ OfficeOutcome outcomeOf(int status) {
     }
 }
 
+OfficeOutcome outcomeOf(int status) {
+    return WIFEXITED(status) ? outcomeOfCode(WEXITSTATUS(status)) : OfficeOutcome::Failed;
+}
+
+std::string missingProgramText(const fs::path &program) {
+    return "the office program " + program.string() + " is missing";
+}
+
 }  // namespace
 
-OfficeOutcome runOfficeProgram(const std::vector<std::string> &arguments) {
+OfficeOutcome runOfficeProgram(const std::vector<std::string> &arguments, OfficeReport *report) {
+    OfficeReport ignored;
+    OfficeReport &out = report ? *report : ignored;
     const fs::path program = officeProgram();
-    if (::access(program.c_str(), X_OK) != 0) return OfficeOutcome::Unavailable;
+    if (::access(program.c_str(), X_OK) != 0) {
+        out.why = missingProgramText(program);
+        return OfficeOutcome::Unavailable;
+    }
     RunFolder folder;
-    if (folder.path().empty()) return OfficeOutcome::Failed;
+    if (folder.path().empty()) {
+        out.why = "cannot make a run folder in " + platform::tempFolder().string();
+        return OfficeOutcome::Failed;
+    }
     std::error_code ec;
     fs::create_directories(folder.path() / "tmp", ec);
 
     std::vector<std::string> command = {program.string(), "--folder", folder.path().string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     pid_t child = 0;
-    if (!spawnInNewGroup(command, childEnvironment(folder.path()), child)) return OfficeOutcome::Unavailable;
+    if (!spawnInNewGroup(command, childEnvironment(folder.path()), child)) {
+        out.why = "cannot start " + program.string();
+        return OfficeOutcome::Unavailable;
+    }
 
     const bool ended = waitYielding(child);
     // The child leads the group: killing the group ends LibreOffice too,
     // also one that qvoffice left behind when it ended early.
-    qvoffice::killGroup(child);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int status = endGroup(child);
+    if (!ended) out.why = "the office program did not finish within " + std::to_string(timeout().count()) + " seconds";
     return ended ? outcomeOf(status) : OfficeOutcome::TimedOut;
+}
+
+// ---- the serving qvoffice ----
+
+struct OfficeSession::Served {
+    RunFolder folder;
+    fs::path program;     // the qvoffice serving, and the temporary folder it
+    fs::path tempFolder;  // works in: when either changes, a new one serves
+    pid_t child = 0;
+    int channel = -1;     // our end of qvoffice's standard input and output
+    std::string pending;  // answer bytes read past the last line
+
+    ~Served() {
+        if (channel >= 0) ::close(channel);
+        if (child > 0) endGroup(child);
+    }
+};
+
+OfficeSession::OfficeSession() = default;
+
+OfficeSession::~OfficeSession() { stop(); }
+
+bool OfficeSession::running() const { return served_ && !hasEnded(served_->child); }
+
+void OfficeSession::stop() {
+    if (!served_) return;
+    // The end of its input tells qvoffice to stop LibreOffice and end.
+    ::shutdown(served_->channel, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + kStopTime;
+    while (!hasEnded(served_->child) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    served_.reset();  // kills what is left and removes the run folder
+}
+
+namespace {
+
+// Reads one answer line, yielding to the HotSync Manager meanwhile. false
+// when the channel ended first or the deadline passed (`timedOut`).
+bool readAnswer(int channel, std::string &pending, std::string &line, bool &timedOut) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout();
+    timedOut = false;
+    for (;;) {
+        if (const size_t end = pending.find('\n'); end != std::string::npos) {
+            line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        // An answer is one short line: anything longer is no answer.
+        if (pending.size() > kLongestAnswer) return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            return false;
+        }
+        pollfd ready{channel, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(kYieldEvery.count()));
+        if (polled > 0) {
+            char buffer[4096];
+            const ssize_t n = ::recv(channel, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EINTR)) return false;
+            if (n > 0) pending.append(buffer, size_t(n));
+        } else if (polled < 0 && errno != EINTR) {
+            return false;
+        }
+        palm::sync::SyncYieldCycles(1);
+    }
+}
+
+bool sendAll(int channel, const std::string &text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::send(channel, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+OfficeOutcome OfficeSession::run(const std::vector<std::string> &command, OfficeReport *report) {
+    OfficeReport ignored;
+    OfficeReport &out = report ? *report : ignored;
+    out = OfficeReport{};
+    // A qvoffice that ended on its own (idle, or with the thread that
+    // started it) is replaced; so is one that ends just as the request
+    // goes out, once.
+    const fs::path program = officeProgram();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (served_ && hasEnded(served_->child)) served_.reset();
+        if (served_ && (served_->program != program || served_->tempFolder != platform::tempFolder())) stop();
+        if (!served_) {
+            if (::access(program.c_str(), X_OK) != 0) {
+                out.why = missingProgramText(program);
+                return OfficeOutcome::Unavailable;
+            }
+            auto served = std::make_unique<Served>();
+            served->program = program;
+            served->tempFolder = platform::tempFolder();
+            if (served->folder.path().empty()) {
+                out.why = "cannot make a run folder in " + platform::tempFolder().string();
+                return OfficeOutcome::Failed;
+            }
+            std::error_code ec;
+            fs::create_directories(served->folder.path() / "tmp", ec);
+            int ends[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+                out.why = "cannot make a channel to the office program";
+                return OfficeOutcome::Failed;
+            }
+            served->channel = ends[0];
+            const bool spawned = spawnInNewGroup(
+                {program.string(), "--folder", served->folder.path().string(), qvoffice::kServeCommand},
+                childEnvironment(served->folder.path()), served->child, ends[1]);
+            ::close(ends[1]);
+            if (!spawned) {
+                served->child = 0;
+                out.why = "cannot start " + program.string();
+                return OfficeOutcome::Unavailable;
+            }
+            served_ = std::move(served);
+        }
+        std::string line;
+        bool timedOut = false;
+        if (sendAll(served_->channel, qvoffice::encodeLine(command)) &&
+            readAnswer(served_->channel, served_->pending, line, timedOut)) {
+            std::vector<std::string> fields;
+            if (!qvoffice::decodeLine(line, fields) || fields.size() != 6) {
+                served_.reset();
+                out.why = "the office program answered something else";
+                return OfficeOutcome::Failed;
+            }
+            out.why = fields[5];
+            out.startSeconds = std::strtod(fields[1].c_str(), nullptr);
+            out.convertSeconds = std::strtod(fields[2].c_str(), nullptr) + std::strtod(fields[3].c_str(), nullptr) +
+                                 std::strtod(fields[4].c_str(), nullptr);
+            return outcomeOfCode(std::atoi(fields[0].c_str()));
+        }
+        if (served_->pending.size() > kLongestAnswer) {
+            served_.reset();
+            out.why = "the office program answered something else";
+            return OfficeOutcome::Failed;
+        }
+        if (timedOut) {
+            served_.reset();
+            out.why = "the office program did not finish within " + std::to_string(timeout().count()) + " seconds";
+            return OfficeOutcome::TimedOut;
+        }
+        // The channel ended without an answer: qvoffice is gone.
+        const int status = endGroup(served_->child);
+        served_->child = 0;
+        served_.reset();
+        const bool endedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == qvoffice::kExitWritten;
+        if (endedCleanly && attempt == 0) continue;
+        const OfficeOutcome outcome = endedCleanly ? OfficeOutcome::Failed : outcomeOf(status);
+        out.why = "the office program ended without answering";
+        return outcome == OfficeOutcome::Written ? OfficeOutcome::Failed : outcome;
+    }
+    return OfficeOutcome::Failed;
+}
+
+OfficeSession &pluginOfficeSession() {
+    static OfficeSession session;
+    return session;
 }
 
 }  // namespace qvplugin

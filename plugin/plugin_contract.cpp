@@ -5,6 +5,7 @@
 #include "export_guard.h"
 #include "format_ids.h"
 #include "format_tables.h"
+#include "office_runner.h"
 #include "palm_header.h"
 #include "plugin_names.h"
 #include "plugin_text.h"
@@ -40,10 +41,18 @@ const QVDP_Format *recognized(const QVDP_Format *table, const char *path) {
 
 }  // namespace
 
-// ---- Life cycle: the plug-in keeps no state that needs setting up.
+// ---- Life cycle: nothing needs setting up. The one thing the plug-in keeps
+// between calls is the LibreOffice of a HotSync's conversions; a host that
+// is done with the plug-in lets it go.
 
 QV_EXPORT int32_t QVDP_Init(void) { return qv::kOk; }
-QV_EXPORT void QVDP_Destroy(void) {}
+QV_EXPORT void QVDP_Destroy(void) {
+    try {
+        pluginOfficeSession().stop();
+    } catch (...) {
+        // Whatever is left ends with the process that started it.
+    }
+}
 
 // ---- Identity, folders and file names.
 

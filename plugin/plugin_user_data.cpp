@@ -11,10 +11,11 @@
 #include "plugin_settings.h"
 #include "status_codes.h"
 #include "dialog/action_dialog_api.h"
+#include "dynamic_library.h"
+#include "module_file.h"
 
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 #include <exception>
 #include <string>
 
@@ -58,23 +59,22 @@ int32_t saveForDialog(const HotSyncConfig *config, const QVDP_Settings *settings
     return answer;
 }
 
-// The folder of this library's own file: the dialog library and its help
-// page are installed beside it.
+// The dialog library and its help page are installed beside this library.
 std::filesystem::path ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&QVDP_SyncConfigureDetailed), &info) == 0 || !info.dli_fname) return {};
-    return std::filesystem::path(info.dli_fname).parent_path();
+    return platform::moduleFolderOf(reinterpret_cast<const void *>(&QVDP_SyncConfigureDetailed));
 }
 
 // The dialog library stays loaded once loaded (the toolkit cannot go away).
 decltype(&QVDD_RunActionDialog) dialogEntry(const std::filesystem::path &folder) {
-    const auto library = folder / QVDD_LIBRARY_NAME;
-    void *module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!module) {
-        std::fprintf(stderr, "cannot show the HotSync action dialog: %s\n", dlerror());
+    platform::DynamicLibrary library;
+    std::string error;
+    if (!library.load((folder / QVDD_LIBRARY_NAME).string(), error, platform::DynamicLibrary::Keep::ForGood)) {
+        std::fprintf(stderr, "cannot show the HotSync action dialog: %s\n", error.c_str());
         return nullptr;
     }
-    return reinterpret_cast<decltype(&QVDD_RunActionDialog)>(dlsym(module, QVDD_RUN_ENTRY));
+    decltype(&QVDD_RunActionDialog) run = nullptr;
+    library.bind(run, QVDD_RUN_ENTRY);
+    return run;
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include "QVDocsPlugin.h"
 #include "conduit_manager.h"
 #include "export_guard.h"
+#include "module_file.h"
 #include "palm_errors.h"
 #include "plugin_names.h"
 #include "registry.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 
@@ -34,13 +34,7 @@ std::string creatorKey() {
 }
 
 // The full path of this library's own file; empty when it cannot be found.
-std::string ownLibraryPath() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&DllRegisterServer), &info) == 0 || !info.dli_fname) return {};
-    std::error_code ec;
-    const auto path = std::filesystem::canonical(info.dli_fname, ec);
-    return ec ? std::string() : path.string();
-}
+std::string ownLibraryPath() { return platform::moduleFileOf(reinterpret_cast<const void *>(&DllRegisterServer)); }
 
 bool writeRegistryValues() {
     const std::string library = ownLibraryPath();

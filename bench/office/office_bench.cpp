@@ -4,11 +4,21 @@
 // and reached), load, export (written in the run folder) and store (moved
 // into the destination); the manual time is the whole run, program start
 // and end included. The sources are the test fixtures, and a Word document
-// written by the project's own programs; then the slides corpus, below.
+// written by the project's own programs.
+//
+// Today's documents as a HotSync converts them: N small .docx files (made by
+// LibreOffice from that Word document) each turned into a Docs file, through
+// the plug-in's office session (one LibreOffice for all, its start counted
+// apart: start_s, per_document_s) and, for comparison, through one
+// `soffice --convert-to doc` call each (per_document_s, start included).
+//
+// Then the slides corpus, below.
 #include "corpus_dir.h"
 #include "office_fixtures.h"
+#include "office_runner.h"
 #include "sample_word.h"
 #include "slides_file.h"
+#include "word_to_docs.h"
 
 #include <benchmark/benchmark.h>
 
@@ -157,6 +167,72 @@ void slidesOntoCopy(benchmark::State &state, const fs::path &presentation) {
     state.counters["pictures_kept"] = pictures;
 }
 
+// N copies of a small .docx, made once.
+std::vector<fs::path> docxDocuments(const fs::path &word, int count) {
+    const fs::path folder = scratch() / ("docx-" + std::to_string(count));
+    std::vector<fs::path> documents;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path first = folder / "note000.docx";
+    qvplugin::OfficeSession session;
+    if (session.run({"office", word.string(), first.string(), "1", "53"}) != qvplugin::OfficeOutcome::Written)
+        return {};
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "note%03d.docx", i);
+        if (i > 0) fs::copy_file(first, folder / name, fs::copy_options::overwrite_existing, ec);
+        documents.push_back(folder / name);
+    }
+    return documents;
+}
+
+bool docsFromWord(const fs::path &word, const fs::path &docs) {
+    return conv::convertWordToDocs(word.string(), docs.string()) == 0;
+}
+
+void docxThroughOneLibreOffice(benchmark::State &state, const fs::path &word) {
+    const std::vector<fs::path> documents = docxDocuments(word, int(state.range(0)));
+    if (documents.empty()) return state.SkipWithError("LibreOffice made no .docx");
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        qvplugin::OfficeSession session;
+        double start = 0;
+        for (const fs::path &document : documents) {
+            const fs::path middle = document.string() + ".doc";
+            qvplugin::OfficeReport report;
+            if (session.run({"office", document.string(), middle.string(), "53", "1"}, &report) !=
+                    qvplugin::OfficeOutcome::Written ||
+                !docsFromWord(middle, document.string() + ".mwd"))
+                return state.SkipWithError(("cannot convert " + document.string() + ": " + report.why).c_str());
+            start += report.startSeconds;
+        }
+        session.stop();
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(total);
+        state.counters["start_s"] = start;
+        state.counters["per_document_s"] = (total - start) / double(documents.size());
+    }
+}
+
+void docxThroughSofficeEach(benchmark::State &state, const fs::path &word) {
+    const std::vector<fs::path> documents = docxDocuments(word, int(state.range(0)));
+    if (documents.empty()) return state.SkipWithError("LibreOffice made no .docx");
+    const fs::path out = scratch() / "soffice-out", profile = scratch() / "soffice-profile";
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        for (const fs::path &document : documents) {
+            const bool ran =
+                qvtest::runProgram({"/usr/bin/env", "soffice", "-env:UserInstallation=file://" + profile.string(),
+                                    "--headless", "--convert-to", "doc", "--outdir", out.string(), document.string()});
+            if (!ran || !docsFromWord(out / (document.stem().string() + ".doc"), document.string() + ".mwd"))
+                return state.SkipWithError(("soffice could not convert " + document.string()).c_str());
+        }
+        const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.SetIterationTime(total);
+        state.counters["per_document_s"] = total / double(documents.size());
+    }
+}
+
 struct Pair {
     const char *name;
     std::vector<uint8_t> (*fixture)();
@@ -186,6 +262,18 @@ int main(int argc, char **argv) {
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kSecond);
+    // The plug-in's session finds qvoffice beside the benchmark's build.
+    ::setenv("QV_OFFICE_PROGRAM", qvtest::builtProgram("qvoffice").c_str(), 1);
+    benchmark::RegisterBenchmark("Docx_to_Docs_one_LibreOffice", docxThroughOneLibreOffice, word)
+        ->Arg(300)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("Docx_to_Docs_soffice_each", docxThroughSofficeEach, word)
+        ->Arg(30)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     std::vector<fs::path> presentations;
     std::error_code ec;
     for (fs::directory_iterator it(qvtest::corpusFolder("slides"), ec), end; !ec && it != end; it.increment(ec))

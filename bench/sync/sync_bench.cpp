@@ -3,7 +3,9 @@
 // conduit: once when nothing changed, once when all 300 are new. The
 // conduit reaches the document plug-in through a timing plug-in, so the
 // counters tell the conduit's own time (lists, pairing, handheld calls)
-// from the time spent in conversions and copies.
+// from the time spent in conversions and copies. A third run lists 300 new
+// .docx documents (made by LibreOffice from the corpus files): one
+// LibreOffice serves all their conversions, its start counted with them.
 #include "QVDPDatabase.h"
 #include "QVDocsPlugin.h"
 #include "QVPalmConduit.h"
@@ -13,6 +15,7 @@
 #include "guid.h"
 #include "handheld.h"
 #include "registry.h"
+#include "sample_word.h"
 #include "sync_records.h"
 #include "times.h"
 #include "user_manager.h"
@@ -41,7 +44,7 @@ namespace fs = std::filesystem;
 
 constexpr int kDocuments = 300;
 constexpr uint32_t kCreator = 0x51567079;   // 'QVpy'
-constexpr int32_t kWord = 1, kDocs = 6;
+constexpr int32_t kWord = 1, kDocs = 6, kWordOpenXml = 53;
 const char *const kCorpus[] = {"47304.doc", "52420.doc", "59322.doc", "60279.doc", "Bug28627.doc"};
 
 [[noreturn]] void fail(const std::string &what) {
@@ -53,7 +56,8 @@ const char *const kCorpus[] = {"47304.doc", "52420.doc", "59322.doc", "60279.doc
 // conduit's plug-in registered, and 300 Word documents on the desktop.
 class Machine {
 public:
-    Machine() {
+    // The documents are Word files, or with `docx` the .docx files LibreOffice makes of them.
+    explicit Machine(bool docx = false) : docx_(docx) {
         std::string pattern = (fs::temp_directory_path() / "papyrine-sync-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) fail("no temporary folder");
         home_ = pattern;
@@ -72,8 +76,17 @@ public:
             << "[Tarvoc Papyrine 7.0]\nSyncDir=" << (home_ / "Inbox").string()
             << "\nMinFreeSpaceOnDevice=0\nBackupType=2\nBackupDays=7\n";
         fs::create_directories(home_ / "Docs");
-        for (int i = 0; i < kDocuments; ++i)
-            fs::copy_file(qvtest::corpusFolder("word") / kCorpus[i % std::size(kCorpus)], document(i));
+        std::vector<fs::path> sources;
+        for (const char *name : kCorpus) {
+            sources.push_back(qvtest::corpusFolder("word") / name);
+            if (!docx_) continue;
+            const fs::path made = home_ / (std::string(name) + "x");
+            if (!qvtest::runProgram({qvtest::builtProgram("qvoffice").string(), "office", sources.back().string(),
+                                     made.string(), "1", std::to_string(kWordOpenXml)}))
+                fail("LibreOffice could not make " + made.string());
+            sources.back() = made;
+        }
+        for (int i = 0; i < kDocuments; ++i) fs::copy_file(sources[size_t(i) % sources.size()], document(i));
 
         conduit_ = ::dlopen(CONDUIT_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!conduit_) fail(::dlerror());
@@ -105,7 +118,7 @@ public:
             r.cardFolder = "/Documents";
             r.pluginId = 1;
             r.desktopCategory = 1;
-            r.desktopFormat = kWord;
+            r.desktopFormat = docx_ ? kWordOpenXml : kWord;
             r.handheldFormat = kDocs;
             r.creationMark = qv::kCreatedByDesktop;
             std::array<uint8_t, qv::kSyncFileRecordSizeDesktop> bytes{};
@@ -159,10 +172,11 @@ private:
     fs::path pluginFolder() const { return userFolder_ / "QVPapyrine"; }
     fs::path document(int i) const {
         char name[32];
-        std::snprintf(name, sizeof name, "report%03d.doc", i);
+        std::snprintf(name, sizeof name, docx_ ? "report%03d.docx" : "report%03d.doc", i);
         return home_ / "Docs" / name;
     }
 
+    bool docx_ = false;
     fs::path home_;
     fs::path userFolder_;
     void *conduit_ = nullptr;
@@ -212,6 +226,24 @@ void BM_HotSyncAllNewWordDocuments(benchmark::State &state) {
     report(state, total, syncBenchConversionNanos);
 }
 BENCHMARK(BM_HotSyncAllNewWordDocuments)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_HotSyncAllNewDocxDocuments(benchmark::State &state) {
+    Machine machine(true);
+    double total = 0;
+    syncBenchConversionNanos = 0;
+    for (auto _ : state) {
+        machine.listNewDocuments();
+        const auto start = std::chrono::steady_clock::now();
+        machine.hotSync();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (machine.synchronizedCount() != kDocuments) fail("not every .docx document was synchronized");
+        state.ResumeTiming();
+    }
+    report(state, total, syncBenchConversionNanos);
+    state.counters["per_document_ms"] = total / double(state.iterations()) / kDocuments * 1e3;
+}
+BENCHMARK(BM_HotSyncAllNewDocxDocuments)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

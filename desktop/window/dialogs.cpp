@@ -120,14 +120,26 @@ TFormAddFilesError::TFormAddFilesError(QWidget *parent, const QString &heading,
     list->setObjectName("ErrorList");
     list->setRootIsDecorated(false);
     list->setHeaderLabels({"File", "Error"});
-    list->header()->resizeSection(0, 150);
-    list->header()->resizeSection(1, 180);
-    for (const desktop::AddFailure &f : failures)
-        list->addTopLevelItem(new QTreeWidgetItem(
-            {QString::fromStdString(f.fileName), QString(desktop::addResultText(f.code))}));
+    // The reasons are short and must be read whole: the dialog widens for
+    // the longest one; a long file name is cut and shown whole on hover.
+    constexpr int kFileColumn = 150;
+    int reasonColumn = 180;
+    for (const desktop::AddFailure &f : failures) {
+        const QString file = QString::fromStdString(f.fileName);
+        const QString reason = desktop::addResultText(f.code);
+        auto *item = new QTreeWidgetItem({file, reason});
+        item->setToolTip(0, file);
+        item->setToolTip(1, reason);
+        list->addTopLevelItem(item);
+        reasonColumn = std::max(reasonColumn, list->fontMetrics().horizontalAdvance(reason) + 16);
+    }
+    list->header()->resizeSection(0, kFileColumn);
+    list->header()->resizeSection(1, reasonColumn);
     layout->addWidget(list);
     connect(addClosingButton(layout, "Close"), &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(368, 301);
+    setMinimumSize(368, 301);
+    const int frame = sizeHint().width() - list->sizeHint().width() + 2 * list->frameWidth() + 4;
+    resize(std::max(368, kFileColumn + reasonColumn + frame), 301);
 }
 
 TFormAbout::TFormAbout(QWidget *parent, const QString &webSite, const QString &support) : QDialog(parent) {

@@ -1,17 +1,22 @@
 // qvoffice: the document plug-in's conversions that LibreOffice carries
 // out, run as a program of their own so that the plug-in never loads
-// LibreOffice's libraries. The command line and exit codes are in
-// office_protocol.h.
+// LibreOffice's libraries. The command line, the serve mode and the exit
+// codes are in office_protocol.h.
 #include "office_command.h"
 #include "office_protocol.h"
 #include "presentation_export.h"
 #include "presentation_import.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,9 +30,14 @@ using namespace qvoffice;
 
 namespace {
 
+constexpr size_t kLongestRequest = 1024 * 1024;
+
 struct Options {
     fs::path runFolder;
     bool timings = false;
+    // The LibreOffice the commands work with: started by the first command
+    // that needs it; one run keeps it for all its commands.
+    OfficeInstance *office = nullptr;
 };
 
 using CommandRun = std::function<int(const Options &, const std::vector<std::string> &, PhaseTimes &, std::string &)>;
@@ -54,17 +64,17 @@ int runOffice(const Options &options, const std::vector<std::string> &arguments,
         why = "formats are numbers";
         return kExitUsage;
     }
-    return runOfficeCommand(options.runFolder, request, times, why);
+    return runOfficeCommand(options.runFolder, *options.office, request, times, why);
 }
 
 int runToSlides(const Options &options, const std::vector<std::string> &arguments, PhaseTimes &times,
                 std::string &why) {
-    return runPresentationToSlides(options.runFolder, arguments[0], arguments[1], times, why);
+    return runPresentationToSlides(options.runFolder, *options.office, arguments[0], arguments[1], times, why);
 }
 
 int runToPresentation(const Options &options, const std::vector<std::string> &arguments, PhaseTimes &times,
                       std::string &why) {
-    return runSlidesToPresentation(options.runFolder, arguments[0], arguments[1], times, why);
+    return runSlidesToPresentation(options.runFolder, *options.office, arguments[0], arguments[1], times, why);
 }
 
 const Command kCommands[] = {
@@ -75,8 +85,86 @@ const Command kCommands[] = {
 
 int usage() {
     std::fprintf(stderr, "usage: qvoffice [--folder DIR] [--timings] COMMAND ARGUMENTS\n");
+    std::fprintf(stderr, "       qvoffice [--folder DIR] %s (one COMMAND ARGUMENTS a line)\n", kServeCommand);
     for (const Command &command : kCommands) std::fprintf(stderr, "  %s %s\n", command.name, command.arguments);
     return kExitUsage;
+}
+
+// Runs one command of the table, in either form.
+int dispatch(const Options &options, const std::string &name, const std::vector<std::string> &arguments,
+             PhaseTimes &times, std::string &why) {
+    for (const Command &command : kCommands) {
+        if (name != command.name) continue;
+        if (arguments.size() != command.argumentCount) {
+            why = std::string("usage: ") + command.name + " " + command.arguments;
+            return kExitUsage;
+        }
+        return command.run(options, arguments, times, why);
+    }
+    why = "no command " + name;
+    return kExitUsage;
+}
+
+bool writeAll(int fd, const std::string &text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+// The serve mode: requests on standard input, one answer line each on
+// standard output, one LibreOffice for all of them. The channel moves to
+// descriptors LibreOffice does not inherit (its own output would otherwise
+// mix with the answers, and it would keep the channel open).
+int serve(Options &options) {
+    const int in = ::fcntl(0, F_DUPFD_CLOEXEC, 3), out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (in < 0 || out < 0 || null < 0) return kExitFailed;
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::signal(SIGPIPE, SIG_IGN);
+    OfficeInstance office(options.runFolder);
+    options.office = &office;
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{in, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, kServeIdleSeconds * 1000);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) break;  // idle for too long, or the channel failed
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the plug-in is done
+        pending.append(buffer, size_t(n));
+        // A request is one line of paths: a longer one is not ours.
+        if (pending.size() > kLongestRequest && pending.find('\n') == std::string::npos) break;
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            std::vector<std::string> fields;
+            PhaseTimes times;
+            std::string why;
+            int code = kExitUsage;
+            if (!decodeLine(line, fields) || fields.front().empty())
+                why = "malformed request";
+            else
+                code = dispatch(options, fields.front(), {fields.begin() + 1, fields.end()}, times, why);
+            if (!writeAll(out, encodeLine({std::to_string(code), seconds(times.start), seconds(times.load),
+                                           seconds(times.exportStep), seconds(times.store), why})))
+                return kExitFailed;
+        }
+    }
+    office.stop();
+    return kExitWritten;
 }
 
 // Ends with the process that started it; a parent that is already gone
@@ -136,22 +224,26 @@ int main(int argc, char **argv) {
     if (next >= argc) return usage();
     const std::string name = argv[next++];
     const std::vector<std::string> arguments(argv + next, argv + argc);
-    for (const Command &command : kCommands) {
-        if (name != command.name) continue;
-        if (arguments.size() != command.argumentCount) return usage();
-        RunFolder folder;
-        if (!folder.prepare(options)) {
-            std::fprintf(stderr, "qvoffice: cannot make a run folder\n");
-            return kExitFailed;
-        }
-        PhaseTimes times;
-        std::string why;
-        const int code = command.run(options, arguments, times, why);
-        if (code != kExitWritten) std::fprintf(stderr, "qvoffice: %s\n", why.c_str());
-        if (options.timings)
-            std::printf("start %.3f load %.3f export %.3f store %.3f\n", times.start, times.load, times.exportStep,
-                        times.store);
-        return code;
+    const bool serving = name == kServeCommand;
+    if (serving ? !arguments.empty() : !std::any_of(std::begin(kCommands), std::end(kCommands), [&](const Command &c) {
+            return name == c.name && arguments.size() == c.argumentCount;
+        }))
+        return usage();
+    RunFolder folder;
+    if (!folder.prepare(options)) {
+        std::fprintf(stderr, "qvoffice: cannot make a run folder\n");
+        return kExitFailed;
     }
-    return usage();
+    if (serving) return serve(options);
+    OfficeInstance office(options.runFolder);
+    options.office = &office;
+    PhaseTimes times;
+    std::string why;
+    const int code = dispatch(options, name, arguments, times, why);
+    office.stop();
+    if (code != kExitWritten) std::fprintf(stderr, "qvoffice: %s\n", why.c_str());
+    if (options.timings)
+        std::printf("start %.3f load %.3f export %.3f store %.3f\n", times.start, times.load, times.exportStep,
+                    times.store);
+    return code;
 }

@@ -26,7 +26,8 @@ const ImportType *typeOfSource(const OfficePair &pair, const std::string &type) 
 
 }  // namespace
 
-int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, PhaseTimes &times, std::string &why) {
+int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const OfficeRequest &request,
+                     PhaseTimes &times, std::string &why) {
     const std::optional<OfficePair> pair = findOfficePair(request.sourceFormat, request.destinationFormat);
     if (!pair) {
         why = "LibreOffice has no conversion from format " + std::to_string(request.sourceFormat) + " to format " +
@@ -39,8 +40,7 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
     const fs::path exported = copy.parent_path() / (std::string("converted.") + pair->extension);
 
     Stopwatch clock;
-    OfficeInstance office(runFolder);
-    if (!office.start(why)) return kExitUnavailable;
+    if (!office.running() && !office.start(why)) return kExitUnavailable;
     times.start = clock.lap();
 
     try {
@@ -54,8 +54,8 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         const std::string type = detectedType(context, copy);
         const ImportType *importType = typeOfSource(*pair, type);
         if (!importType) {
-            why = request.source.string() + " is not a file of format " + std::to_string(request.sourceFormat) +
-                  (type.empty() ? std::string(" (not recognised)") : " (recognised as " + type + ")");
+            why = "the file is not of format " + std::to_string(request.sourceFormat) +
+                  (type.empty() ? std::string(" (not recognised)") : " (LibreOffice takes it for " + type + ")");
             return kExitFailed;
         }
         if (!hasFilter(context, importType->filter)) {
@@ -64,7 +64,9 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         }
         const uno::Reference<lang::XComponent> document = loadDocument(context, pair->documentService, importType->filter, copy, true);
         if (!document.is()) {
-            why = "LibreOffice could not load " + request.source.string();
+            // Without an interaction handler a password is never asked for:
+            // a protected file fails here as a damaged one does.
+            why = "LibreOffice could not load the file: damaged, or protected by a password";
             return kExitFailed;
         }
         times.load = clock.lap();
@@ -88,30 +90,37 @@ int runOfficeCommand(const fs::path &runFolder, const OfficeRequest &request, Ph
         why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;
     }
-    return deliverResult(office, clock, times, exported, request.destination, why);
+    return deliverResult(clock, times, exported, request.destination, why);
+}
+
+fs::path freshWorkFolder(const fs::path &runFolder) {
+    std::error_code ec;
+    const fs::path work = runFolder / "work";
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    return work;
 }
 
 bool copyIntoRun(const fs::path &runFolder, const fs::path &source, const std::string &name, fs::path &copy,
                  std::string &why) {
     std::error_code ec;
-    const fs::path work = runFolder / "work";
-    fs::create_directories(work, ec);
-    copy = work / name;
+    copy = freshWorkFolder(runFolder) / name;
     if (!ec && fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec)) return true;
     why = "cannot read " + source.string();
     return false;
 }
 
-int deliverResult(OfficeInstance &office, Stopwatch &clock, PhaseTimes &times, const fs::path &finished,
-                  const fs::path &destination, std::string &why) {
-    office.stop();
+int deliverResult(Stopwatch &clock, PhaseTimes &times, const fs::path &finished, const fs::path &destination,
+                  std::string &why) {
     clock.lap();
     std::error_code ec;
     if (!fs::is_regular_file(finished, ec)) {
         why = "LibreOffice wrote nothing";
         return kExitFailed;
     }
-    if (!storeDestination(finished, destination, why)) return kExitFailed;
+    const bool stored = storeDestination(finished, destination, why);
+    fs::remove_all(finished.parent_path(), ec);
+    if (!stored) return kExitFailed;
     times.store = clock.lap();
     return kExitWritten;
 }

@@ -194,6 +194,26 @@ bool OfficeInstance::connect(steady_clock::time_point deadline, std::string &why
     return false;
 }
 
+bool OfficeInstance::running() {
+    if (office_ <= 0 || !desktop_.is()) return false;
+    int status = 0;
+    bool answering = !hasEnded(office_, status);
+    if (!answering) office_ = 0;
+    if (answering) {
+        try {
+            desktop_->getFrames();
+        } catch (const uno::Exception &) {
+            answering = false;
+        }
+    }
+    if (answering) return true;
+    desktop_.clear();
+    remote_.clear();
+    abandon();
+    removeSockets();
+    return false;
+}
+
 void OfficeInstance::stop() {
     if (desktop_.is()) {
         try {

@@ -3,6 +3,8 @@
 // dying with it, listening on a pipe no other run uses, and reached over
 // UNO. A new profile's first start ends with 81 and is started again.
 // Stopping asks LibreOffice to terminate and kills it after 10 seconds.
+// The serve mode keeps one instance for many conversions and starts it
+// again when it is no longer there.
 #pragma once
 
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -30,6 +32,9 @@ public:
     // Terminates LibreOffice (killed when it has not ended within 10
     // seconds). Also done by the destructor.
     void stop();
+    // Started, still there and still answering; one that ended or stopped
+    // answering is cleaned up, so that start() may be called again.
+    bool running();
 
     const css::uno::Reference<css::uno::XComponentContext> &context() const { return remote_; }
     const css::uno::Reference<css::frame::XDesktop2> &desktop() const { return desktop_; }

@@ -3,6 +3,8 @@
 // import filter each is loaded with) and which export filter writes the
 // destination. Pairs of the same family that LibreOffice cannot write (to
 // the Lotus and Quattro Pro formats, to Word Perfect) have no entry.
+// Today's formats (.docx, .odt, .rtf, .pptx, .odp, .xlsx, .ods) pair with
+// the 97 format of their family, both ways.
 #pragma once
 
 #include <cstdint>

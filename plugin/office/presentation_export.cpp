@@ -283,8 +283,8 @@ bool writeAll(const fs::path &file, const std::string &bytes) {
 
 }  // namespace
 
-int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPath, const fs::path &presentation,
-                            PhaseTimes &times, std::string &why) {
+int runSlidesToPresentation(const fs::path &runFolder, OfficeInstance &office, const fs::path &slidesPath,
+                            const fs::path &presentation, PhaseTimes &times, std::string &why) {
     // The handheld's file is read and checked whole before anything else.
     SlidesFile slides;
     if (!readSlidesFile(slidesPath.string(), slides, why)) return kExitFailed;
@@ -293,14 +293,12 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
 
     std::error_code ec;
     const bool onto = fs::is_regular_file(presentation, ec) && fs::file_size(presentation, ec) > 0;
-    const fs::path work = runFolder / "work";
-    fs::create_directories(work, ec);
     fs::path base;
     if (onto && !copyIntoRun(runFolder, presentation, "desktop.ppt", base, why)) return kExitFailed;
+    const fs::path work = onto ? base.parent_path() : freshWorkFolder(runFolder);
 
     Stopwatch clock;
-    OfficeInstance office(runFolder);
-    if (!office.start(why)) return kExitUnavailable;
+    if (!office.running() && !office.start(why)) return kExitUnavailable;
     times.start = clock.lap();
     const fs::path written = work / "converted.ppt";
     try {
@@ -370,7 +368,7 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
             // Nothing the handheld did needs writing: the desktop file stays.
             closeDocument(document);
             times.exportStep = clock.lap();
-            office.stop();
+            fs::remove_all(work, ec);
             return kExitWritten;
         }
         if (reordered) {
@@ -395,7 +393,7 @@ int runSlidesToPresentation(const fs::path &runFolder, const fs::path &slidesPat
         why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;
     }
-    return deliverResult(office, clock, times, written, presentation, why);
+    return deliverResult(clock, times, written, presentation, why);
 }
 
 }  // namespace qvoffice

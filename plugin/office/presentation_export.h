@@ -24,7 +24,9 @@
 namespace qvoffice {
 
 // An exit code of office_protocol.h; `why` says what failed.
-int runSlidesToPresentation(const std::filesystem::path &runFolder, const std::filesystem::path &slides,
-                            const std::filesystem::path &presentation, PhaseTimes &times, std::string &why);
+// LibreOffice is started when `office` is not running yet.
+int runSlidesToPresentation(const std::filesystem::path &runFolder, OfficeInstance &office,
+                            const std::filesystem::path &slides, const std::filesystem::path &presentation,
+                            PhaseTimes &times, std::string &why);
 
 }  // namespace qvoffice

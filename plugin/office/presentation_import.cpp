@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 
 #include <cstdlib>
-#include <memory>
 
 namespace qvoffice {
 
@@ -32,21 +31,19 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &
 }
 
 // Drawing metafile text needs the font database of a GUI application; the
-// offscreen platform shows nothing. It lives while the command runs.
-class GuiApplication {
-public:
-    GuiApplication() {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler(quietQtMessages);
-        application_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[9] = "qvoffice";
-    char *argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> application_;
-};
+// offscreen platform shows nothing. Made once and kept for the life of the
+// process (a serving qvoffice runs many commands); never destroyed, as Qt
+// must not be torn down among the exit handlers.
+void ensureGuiApplication() {
+    static QGuiApplication *application = nullptr;
+    if (application) return;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietQtMessages);
+    static int argc = 1;
+    static char name[] = "qvoffice";
+    static char *argv[] = {name, nullptr};
+    application = new QGuiApplication(argc, argv);
+}
 
 // The page as a Windows metafile in `file`, drawn into a slide picture;
 // nullopt when LibreOffice wrote nothing drawable.
@@ -84,15 +81,14 @@ std::vector<uint8_t> layoutPicture(const uno::Reference<uno::XComponentContext> 
 
 }  // namespace
 
-int runPresentationToSlides(const fs::path &runFolder, const fs::path &presentation, const fs::path &slides,
-                            PhaseTimes &times, std::string &why) {
+int runPresentationToSlides(const fs::path &runFolder, OfficeInstance &office, const fs::path &presentation,
+                            const fs::path &slides, PhaseTimes &times, std::string &why) {
     fs::path copy;
     if (!copyIntoRun(runFolder, presentation, "source.ppt", copy, why)) return kExitFailed;
     const fs::path work = copy.parent_path();
-    GuiApplication gui;
+    ensureGuiApplication();
     Stopwatch clock;
-    OfficeInstance office(runFolder);
-    if (!office.start(why)) return kExitUnavailable;
+    if (!office.running() && !office.start(why)) return kExitUnavailable;
     times.start = clock.lap();
 
     const fs::path written = work / "converted.qvs";
@@ -151,7 +147,7 @@ int runPresentationToSlides(const fs::path &runFolder, const fs::path &presentat
         why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;
     }
-    return deliverResult(office, clock, times, written, slides, why);
+    return deliverResult(clock, times, written, slides, why);
 }
 
 }  // namespace qvoffice

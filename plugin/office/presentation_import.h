@@ -16,7 +16,9 @@
 namespace qvoffice {
 
 // An exit code of office_protocol.h; `why` says what failed.
-int runPresentationToSlides(const std::filesystem::path &runFolder, const std::filesystem::path &presentation,
-                            const std::filesystem::path &slides, PhaseTimes &times, std::string &why);
+// LibreOffice is started when `office` is not running yet.
+int runPresentationToSlides(const std::filesystem::path &runFolder, OfficeInstance &office,
+                            const std::filesystem::path &presentation, const std::filesystem::path &slides,
+                            PhaseTimes &times, std::string &why);
 
 }  // namespace qvoffice

@@ -22,6 +22,8 @@ const std::vector<std::string> kFullRun = {
     "QVDP_GetPalmDeviceDBHeader",
     "QVDP_SyncPalmCategoriesToPC",
     "QVDP_SyncFTPAccountsToPC",
+    // The plug-in is told the run is over before it is unloaded.
+    "QVDP_Destroy",
     "unloaded",
 };
 
@@ -147,7 +149,8 @@ void PrintTo(const NoPluginCase &c, std::ostream *os) { *os << c.name; }
 class NoPluginTest : public ConduitTest, public ::testing::WithParamInterface<NoPluginCase> {};
 
 const std::vector<std::string> kFolderCalls = {"loaded", "QVDP_GetPluginCardPathsFileName",
-                                               "QVDP_GetPluginDatabaseName", "QVDP_GetPluginFolder", "unloaded"};
+                                               "QVDP_GetPluginDatabaseName", "QVDP_GetPluginFolder", "QVDP_Destroy",
+                                               "unloaded"};
 
 INSTANTIATE_TEST_SUITE_P(
     Conduit, NoPluginTest,
@@ -197,15 +200,15 @@ INSTANTIATE_TEST_SUITE_P(
         // While the context is made.
         ThrowCase{"QVDP_LoadSettings",
                   {"loaded", "QVDP_GetPluginCardPathsFileName", "QVDP_GetPluginDatabaseName", "QVDP_GetPluginFolder",
-                   "QVDP_LoadSettings", "unloaded"}},
+                   "QVDP_LoadSettings", "QVDP_Destroy", "unloaded"}},
         // Inside the sync steps: the steps after it are not run.
         ThrowCase{"QVDP_SyncPalmCategoriesToPC",
-                  std::vector<std::string>(kFullRun.begin(), kFullRun.end() - 2)}),
+                  std::vector<std::string>(kFullRun.begin(), kFullRun.end() - 3)}),
     [](const auto &info) { return std::string(info.param.thrower); });
 
 TEST_P(ThrowingPluginTest, TheRunLogsAnUnknownErrorAndStillEndsTheHandshake) {
     std::vector<std::string> expected = GetParam().calls;
-    if (expected.back() != "unloaded") expected.push_back("unloaded");
+    if (expected.back() != "unloaded") expected.insert(expected.end(), {"QVDP_Destroy", "unloaded"});
     setenv("FAKE_PLUGIN_THROW", GetParam().thrower, 1);
     registerConduit(kCreator, FAKE_PLUGIN_PATH);
     startDesktop("allow");

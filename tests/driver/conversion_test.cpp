@@ -219,7 +219,8 @@ TEST_F(DriverTest, ConvertFromPalmDBFailuresLeaveNoTemporaryFile) {
         {"Nothing", 32, 31, QVDP_KIND_SYNC, 41, false},
         {"Nothing", 21, 34, QVDP_KIND_SYNC, 41, false},
         {"Garbage", 6, 2, QVDP_KIND_CONDUIT, 13, false},
-        {"Garbage", 6, 3, QVDP_KIND_CONDUIT, 13, false},
+        // Rich Text comes back through a Word document: the Docs converter fails first.
+        {"Garbage", 6, 3, QVDP_KIND_CONVERSION, 17, false},
         {"Sums", 21, 21, QVDP_KIND_CONDUIT, 13, false},
     };
     for (const Case &c : cases) {

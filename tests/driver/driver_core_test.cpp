@@ -31,7 +31,8 @@ public:
     uint32_t docsToWord(const std::string &s, const std::string &d, conv::ConversionFailure &) const override {
         return copy(s, d) ? 0 : 0xA00206;
     }
-    bool officeConversion(const std::string &s, const std::string &d, int32_t from, int32_t to) const override {
+    bool officeConversion(const std::string &s, const std::string &d, int32_t from, int32_t to,
+                          std::string &) const override {
         officeDestinationExisted = fs::exists(d);
         officePair = {from, to};
         if (!officeSucceeds) return false;

@@ -3,8 +3,13 @@
 // starts a child that binds a LibreOffice-like pipe socket in /tmp (and
 // carries the run folder on its command line, as LibreOffice carries its
 // profile) and then hangs; "child-exit" starts that child and ends with 1
-// once the socket is there. Each process appends a line to the file named by
-// QV_FAKE_OFFICE_RECORD: "ran <arguments>", "socket <path>".
+// once the socket is there. Started to serve ("serve" last), it reads the
+// requests on its input: "answer:N" answers each with N (writing the
+// destination first when N is 0) until its input ends; "babble" answers
+// with an endless line; "exit:N" ends with N
+// at the first request, "sleep" and "child" hang there. Each process appends
+// a line to the file named by QV_FAKE_OFFICE_RECORD: "ran <arguments>",
+// "socket <path>", "request <line>", "end" (its input ended).
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -13,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,45 @@ void record(const std::string &line) {
     hang();
 }
 
+// The requests' fields (tab-separated; the tests' paths need no escapes).
+std::vector<std::string> fieldsOf(const std::string &line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == '\t')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+void serve(const std::string &how) {
+    std::string line;
+    for (int c; (c = std::getchar()) != EOF;) {
+        if (c != '\n') {
+            line += char(c);
+            continue;
+        }
+        record("request " + line);
+        if (how == "babble")
+            for (;;) std::fputs("no end of line ", stdout);
+        if (how.rfind("answer:", 0) != 0) return;  // the mode's own behaviour follows
+        const int code = std::atoi(how.c_str() + 7);
+        const std::vector<std::string> fields = fieldsOf(line);
+        if (code == 0 && fields.size() > 2) {
+            if (std::FILE *out = std::fopen(fields[2].c_str(), "w")) {
+                std::fputs("converted", out);
+                std::fclose(out);
+            }
+        }
+        std::printf("%d\t1.000\t0.100\t0.100\t0.000\t%s\n", code, code == 0 ? "" : "fake reason");
+        std::fflush(stdout);
+        line.clear();
+    }
+    record("end");
+    std::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -50,6 +95,7 @@ int main(int argc, char **argv) {
     record(line);
     const char *mode = std::getenv("QV_FAKE_OFFICE");
     const std::string how = mode ? mode : "";
+    if (std::strcmp(argv[argc - 1], "serve") == 0) serve(how);
     if (how.rfind("exit:", 0) == 0) return std::atoi(how.c_str() + 5);
     if ((how == "child" || how == "child-exit") && argc > 2) {
         const pid_t child = ::fork();

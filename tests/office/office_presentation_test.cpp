@@ -9,6 +9,7 @@
 
 #include "corpus_dir.h"
 #include "office_converters.h"
+#include "office_runner.h"
 #include "slides_file.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,13 @@ protected:
     }
 };
 
+// The plug-in's office session keeps LibreOffice between conversions: once
+// it is stopped, nothing of the runs may stay.
+void stopOfficeAndExpectNothingLeft() {
+    qvplugin::pluginOfficeSession().stop();
+    expectNothingLeft();
+}
+
 std::string describe(const QVDP_Error &e) { return "kind " + std::to_string(e.kind) + ", code " + std::to_string(e.code) + ", " + e.text; }
 
 }  // namespace
@@ -168,7 +176,7 @@ TEST_F(PresentationTest, ANewPresentationKeepsTextFontsBulletsSpacingAndNotes) {
     ASSERT_EQ(bulleted.stretches.size(), 2u);
     EXPECT_EQ(bulleted.stretches[1].text, " in bold");
     EXPECT_EQ(bulleted.stretches[1].bold, uint32_t(-1));
-    expectNothingLeft();
+    stopOfficeAndExpectNothingLeft();
 }
 
 TEST_F(PresentationTest, TheHandheldsChangesAreAppliedOntoTheDesktopCopy) {
@@ -221,7 +229,7 @@ TEST_F(PresentationTest, TheHandheldsChangesAreAppliedOntoTheDesktopCopy) {
     fs::copy_file(base, same);
     ASSERT_EQ(toPresentation(desk / "base.back.qvs", same).code, 0);
     EXPECT_EQ(plugintest::readBytes(same), plugintest::readBytes(base));
-    expectNothingLeft();
+    stopOfficeAndExpectNothingLeft();
 }
 
 TEST_F(PresentationTest, NoSlidesMakeOneBlankSlide) {
@@ -259,7 +267,7 @@ TEST_F(PresentationTest, DamagedSlidesFilesAndBadOrdersLeaveThePresentationUntou
         EXPECT_EQ(std::string(e.text), ppt.string());
         EXPECT_EQ(plugintest::readBytes(ppt), desktop);
     }
-    expectNothingLeft();
+    stopOfficeAndExpectNothingLeft();
 }
 
 TEST_F(PresentationTest, CorpusPresentationsConvertAndComeBackWithTheirText) {
@@ -308,7 +316,7 @@ TEST_F(PresentationTest, CorpusPresentationsConvertAndComeBackWithTheirText) {
     const QVDP_Error e = toSlides(corpus / "Password_Protected-hello.ppt", desk / "secret.qvs");
     EXPECT_EQ(e.kind, QVDP_KIND_CONVERSION) << describe(e);
     EXPECT_EQ(e.code, 17);
-    expectNothingLeft();
+    stopOfficeAndExpectNothingLeft();
 }
 
 TEST(PresentationConverters, AnOfficeProgramThatCannotRunSetsNoErrorOneThatFailsIsAConversionError) {
@@ -341,6 +349,6 @@ TEST(PresentationConverters, AnOfficeProgramThatCannotRunSetsNoErrorOneThatFails
         }
         EXPECT_FALSE(fs::exists(slides));
         EXPECT_FALSE(fs::exists(presentation));
-        expectNothingLeft();
+        stopOfficeAndExpectNothingLeft();
     }
 }

@@ -1,7 +1,8 @@
 // Running the office program when it is missing, fails, hangs or leaves
 // children behind, with fake programs in its place: every failure makes the
 // conversion fail, and no process, run folder or pipe socket of the run
-// stays.
+// stays. The session keeps one serving program for many conversions and
+// replaces it when it failed.
 #include "office_test_support.h"
 
 #include "office_converters.h"
@@ -47,20 +48,24 @@ protected:
 
 }  // namespace
 
-TEST_F(OfficeRunnerTest, AMissingProgramFailsTheConversion) {
-    ScopedEnv missing("QV_OFFICE_PROGRAM", (home.root() / "no-such-program").string());
-    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::Unavailable);
-    EXPECT_FALSE(convert());
+TEST_F(OfficeRunnerTest, AMissingProgramFailsTheConversionNamingIt) {
+    const fs::path absent = home.root() / "no-such-program";
+    ScopedEnv missing("QV_OFFICE_PROGRAM", absent.string());
+    qvplugin::OfficeReport report;
+    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}, &report), OfficeOutcome::Unavailable);
+    EXPECT_NE(report.why.find(absent.string()), std::string::npos) << report.why;
+    std::string why;
+    EXPECT_FALSE(qvplugin::runOfficeConversion(source.string(), destination.string(), 53, 1, &why));
+    EXPECT_NE(why.find(absent.string()), std::string::npos) << why;
     EXPECT_FALSE(fs::exists(destination));
     expectNothingLeft();
 }
 
-TEST_F(OfficeRunnerTest, EveryUnsuccessfulEndFailsTheConversion) {
+TEST_F(OfficeRunnerTest, EveryUnsuccessfulEndOfOneRunFailsIt) {
     struct Case {
         const char *mode;
         OfficeOutcome outcome;
     } cases[] = {
-        // Success without a destination is no success.
         {"exit:0", OfficeOutcome::Written},
         {"exit:1", OfficeOutcome::Failed},
         {"exit:3", OfficeOutcome::Unavailable},
@@ -70,23 +75,101 @@ TEST_F(OfficeRunnerTest, EveryUnsuccessfulEndFailsTheConversion) {
         SCOPED_TRACE(c.mode);
         ScopedEnv mode("QV_FAKE_OFFICE", c.mode);
         fs::remove(record);
-        EXPECT_EQ(qvplugin::runOfficeProgram({"office", "a", "b", "1", "39"}), c.outcome);
-        EXPECT_FALSE(convert());
+        EXPECT_EQ(qvplugin::runOfficeProgram({"office", source.string(), destination.string(), "34", "21"}),
+                  c.outcome);
         // Started without a shell, the arguments as given, in a run folder
         // of the machine's temporary folder.
         const std::vector<std::string> lines = recordedLines();
-        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(lines.size(), 1u);
         const std::string folder = (platform::tempFolder() / "qvoffice-").string();
-        EXPECT_EQ(lines[1].rfind("ran --folder " + folder, 0), 0u) << lines[1];
-        EXPECT_NE(lines[1].find(" office " + source.string() + " " + destination.string() + " 34 21"),
+        EXPECT_EQ(lines[0].rfind("ran --folder " + folder, 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(" office " + source.string() + " " + destination.string() + " 34 21"),
                   std::string::npos)
-            << lines[1];
+            << lines[0];
         expectNothingLeft();
     }
 }
 
+TEST_F(OfficeRunnerTest, OneServingProgramForManyConversionsEndsWhenStopped) {
+    ScopedEnv mode("QV_FAKE_OFFICE", "answer:0");
+    qvplugin::OfficeSession session;
+    for (int i = 0; i < 3; ++i) {
+        const fs::path out = home.root() / ("out" + std::to_string(i) + ".doc");
+        qvplugin::OfficeReport report;
+        EXPECT_EQ(session.run({"office", source.string(), out.string(), "53", "1"}, &report), OfficeOutcome::Written);
+        EXPECT_TRUE(fs::exists(out));
+        EXPECT_DOUBLE_EQ(report.startSeconds, 1.0);
+    }
+    EXPECT_TRUE(session.running());
+    session.stop();
+    EXPECT_FALSE(session.running());
+    const std::vector<std::string> lines = recordedLines();
+    ASSERT_EQ(lines.size(), 5u) << readText(record);
+    const std::string folder = (platform::tempFolder() / "qvoffice-").string();
+    EXPECT_EQ(lines[0].rfind("ran --folder " + folder, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 6), " serve");
+    EXPECT_EQ(lines[1], "request office\t" + source.string() + "\t" + (home.root() / "out0.doc").string() + "\t53\t1");
+    EXPECT_EQ(lines[4], "end") << "its input ended";
+    expectNothingLeft();
+}
+
+TEST_F(OfficeRunnerTest, AServingProgramThatFailsIsReplacedAndTheReasonKept) {
+    struct Case {
+        const char *mode;
+        OfficeOutcome outcome;
+        const char *why;
+        size_t starts;  // programs started by two conversions
+    } cases[] = {
+        {"answer:1", OfficeOutcome::Failed, "fake reason", 1},
+        {"answer:3", OfficeOutcome::Unavailable, "fake reason", 1},
+        {"exit:1", OfficeOutcome::Failed, "ended without answering", 2},
+        {"exit:3", OfficeOutcome::Unavailable, "ended without answering", 2},
+        // Ended cleanly just as the request came: tried once more.
+        {"exit:0", OfficeOutcome::Failed, "ended without answering", 4},
+        {"babble", OfficeOutcome::Failed, "answered something else", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        ScopedEnv mode("QV_FAKE_OFFICE", c.mode);
+        fs::remove(record);
+        qvplugin::OfficeSession session;
+        for (int i = 0; i < 2; ++i) {
+            qvplugin::OfficeReport report;
+            EXPECT_EQ(session.run({"office", source.string(), destination.string(), "53", "1"}, &report), c.outcome);
+            EXPECT_NE(report.why.find(c.why), std::string::npos) << report.why;
+        }
+        session.stop();
+        size_t starts = 0;
+        for (const std::string &line : recordedLines()) starts += line.rfind("ran ", 0) == 0;
+        EXPECT_EQ(starts, c.starts) << readText(record);
+        EXPECT_FALSE(fs::exists(destination));
+        expectNothingLeft();
+    }
+}
+
+TEST_F(OfficeRunnerTest, AHungConversionEndsTheServingProgramAndTheNextStartsAfresh) {
+    ScopedEnv mode("QV_FAKE_OFFICE", "child");
+    ScopedEnv timeout("QV_OFFICE_TIMEOUT", "2");
+    qvplugin::OfficeSession session;
+    qvplugin::OfficeReport report;
+    EXPECT_EQ(session.run({"office", source.string(), destination.string(), "53", "1"}, &report),
+              OfficeOutcome::TimedOut);
+    EXPECT_NE(report.why.find("2 seconds"), std::string::npos) << report.why;
+    EXPECT_FALSE(session.running());
+    const std::vector<fs::path> sockets = recordedSockets();
+    ASSERT_EQ(sockets.size(), 1u) << readText(record);
+    EXPECT_FALSE(fs::exists(sockets[0]));
+    expectNothingLeft();
+
+    ScopedEnv answering("QV_FAKE_OFFICE", "answer:0");
+    EXPECT_EQ(session.run({"office", source.string(), destination.string(), "53", "1"}), OfficeOutcome::Written);
+    session.stop();
+    expectNothingLeft();
+}
+
 TEST_F(OfficeRunnerTest, PairsNoOfficeProgramConvertsStartNothing) {
-    const std::pair<int32_t, int32_t> pairs[] = {{31, 32}, {32, 31}, {1, 6}, {6, 1}, {1, 21}, {21, 1}, {33, 39}, {5, 1}};
+    const std::pair<int32_t, int32_t> pairs[] = {{31, 32}, {32, 31}, {1, 6}, {6, 1}, {1, 21}, {21, 1}, {33, 39}, {5, 1},
+                                                 {53, 6}, {55, 32}, {3, 38}, {57, 1}};
     for (const auto &[from, to] : pairs) {
         SCOPED_TRACE(std::to_string(from) + " -> " + std::to_string(to));
         EXPECT_FALSE(convert(from, to));

@@ -50,14 +50,6 @@ protected:
         EXPECT_EQ(r.status, 0) << r.output;
         return docsText(docs);
     }
-    // A Docs file of these paragraphs, as the handheld application saves one.
-    fs::path handheldDocs(const std::string &name, const std::string &text) {
-        const fs::path txt = home_ / (name + ".txt"), docs = home_ / (name + ".mwd");
-        std::ofstream(txt, std::ios::binary | std::ios::trunc) << text;
-        const RunResult r = runTool("docsfromtext", {docs.string(), txt.string()});
-        EXPECT_EQ(r.status, 0) << r.output;
-        return docs;
-    }
 };
 
 }  // namespace
@@ -156,4 +148,37 @@ TEST_F(PluginSyncTest, AHandheldEditThatCannotBeWrittenIsTheFileErrorItIs) {
         EXPECT_EQ(readText(memo), before);
         EXPECT_EQ(entryAt(memo)->status, qv::kFileErrorStatus);
     }
+}
+
+TEST_F(PluginSyncTest, WithoutTheOfficeProgramTodaysDocumentsFailNamingItAndTheRestTravels) {
+    // No office program where the plug-in looks for it.
+    const fs::path missing = home_ / "no-qvoffice";
+    ::setenv("QV_OFFICE_PROGRAM", missing.c_str(), 1);
+    const std::string name = addWordDocument("Report.doc", {"Report", "Sales rose in the spring."});
+    const fs::path letter = docs_ / "Letter.docx", copy = docs_ / "Copy.docx";
+    writeText(letter, "PK\x03\x04 a letter");
+    writeText(copy, "PK\x03\x04 kept as it is");
+    // Today's formats are listed and added as ever: by default as Docs
+    // files, or kept as they are.
+    RunResult r = runTool("papyrine", {"add", "--user", "Ann", letter.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    r = runTool("papyrine", {"add", "--user", "Ann", "--handheld-format", "Microsoft Word 2007+", copy.string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(entryAt(letter)->desktopFormat, 53u);
+    EXPECT_EQ(entryAt(letter)->handheldFormat, uint32_t(kDocs));
+    EXPECT_EQ(entryAt(copy)->handheldFormat, 53u);
+
+    EXPECT_EQ(sync(), -1);
+    ::unsetenv("QV_OFFICE_PROGRAM");
+    EXPECT_EQ(entryAt(docs_ / "Report.doc")->status, qv::kSynchronized) << lastRun_.output;
+    EXPECT_TRUE(handheldText(kRam, name, "docs"));
+    EXPECT_EQ(entryAt(copy)->status, qv::kSynchronized);
+    EXPECT_EQ(handheldText(kRam, entryAt(copy)->handheldName), readText(copy));
+    EXPECT_EQ(entryAt(letter)->status, qv::kConversionErrorStatus);
+    EXPECT_FALSE(itemNamed(kRam, entryAt(letter)->handheldName));
+    const auto lines = conduitLines();
+    ASSERT_EQ(lines.size(), 2u) << lastRun_.output;
+    EXPECT_EQ(lines[0], "Conversion Error : " + letter.string() + " (the office program " + missing.string() +
+                            " is missing)");
+    EXPECT_EQ(lines[1], "PC File: " + letter.string());
 }

@@ -322,6 +322,15 @@ protected:
         return readText(out);
     }
 
+    // A Docs file of these paragraphs, as the handheld application saves one.
+    fs::path handheldDocs(const std::string &name, const std::string &text) {
+        const fs::path txt = home_ / (name + ".txt"), docs = home_ / (name + ".mwd");
+        std::ofstream(txt, std::ios::binary | std::ios::trunc) << text;
+        const RunResult r = runTool("docsfromtext", {docs.string(), txt.string()});
+        EXPECT_EQ(r.status, 0) << r.output;
+        return docs;
+    }
+
     // The handheld application edits a document: new bytes, raised stamp.
     void editOnHandheld(const std::string &location, const std::string &name, const std::string &text) {
         const fs::path in = home_ / "handheld-edit";
