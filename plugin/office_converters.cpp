@@ -1,9 +1,8 @@
-// The spreadsheet and word-processor conversions run in qvoffice, which
-// drives LibreOffice. The presentation converters need the presentation
-// program's picture export; until that is there they fail as they do where
-// the program is not installed.
+// The spreadsheet, word-processor and presentation conversions run in
+// qvoffice, which drives LibreOffice.
 #include "office_converters.h"
 
+#include "error_record.h"
 #include "format_ids.h"
 #include "office_protocol.h"
 #include "office_runner.h"
@@ -19,6 +18,20 @@ namespace {
 bool bothIn(std::initializer_list<int32_t> family, int32_t a, int32_t b) {
     return std::find(family.begin(), family.end(), a) != family.end() &&
            std::find(family.begin(), family.end(), b) != family.end();
+}
+
+// A presentation command: false without a word in the error record when
+// LibreOffice could not be run at all; a conversion that failed once it
+// ran (refused, damaged, encrypted, killed at the time-out) is kind 5,
+// code 17 with the destination.
+bool runPresentationCommand(QVDP_Error *error, const char *command, const std::string &source,
+                            const std::string &destination) {
+    const OfficeOutcome outcome = pluginOfficeSession().run({command, source, destination});
+    if (outcome == OfficeOutcome::Unavailable) return false;
+    std::error_code ec;
+    if (outcome == OfficeOutcome::Written && std::filesystem::is_regular_file(destination, ec)) return true;
+    qv::setConversionError(error, destination);
+    return false;
 }
 
 }  // namespace
@@ -41,8 +54,12 @@ bool runOfficeConversion(const std::string &source, const std::string &destinati
     return written;
 }
 
-bool convertPresentationToSlides(QVDP_Error *, const std::string &, const std::string &) { return false; }
+bool convertPresentationToSlides(QVDP_Error *error, const std::string &presentation, const std::string &slides) {
+    return runPresentationCommand(error, qvoffice::kPresentationToSlidesCommand, presentation, slides);
+}
 
-bool convertSlidesToPresentation(QVDP_Error *, const std::string &, const std::string &) { return false; }
+bool convertSlidesToPresentation(QVDP_Error *error, const std::string &slides, const std::string &presentation) {
+    return runPresentationCommand(error, qvoffice::kSlidesToPresentationCommand, slides, presentation);
+}
 
 }  // namespace qvplugin

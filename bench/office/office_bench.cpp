@@ -11,14 +11,20 @@
 // the plug-in's office session (one LibreOffice for all, its start counted
 // apart: start_s, per_document_s) and, for comparison, through one
 // `soffice --convert-to doc` call each (per_document_s, start included).
+//
+// Then the slides corpus, below.
+#include "corpus_dir.h"
 #include "office_fixtures.h"
 #include "office_runner.h"
 #include "sample_word.h"
+#include "slides_file.h"
 #include "word_to_docs.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -51,10 +57,9 @@ fs::path writeFile(const std::string &name, const std::vector<uint8_t> &bytes) {
 
 // Runs qvoffice --timings, its standard output into a file; the phase
 // line, or empty when the run failed.
-std::string runTimed(const fs::path &source, const fs::path &destination, int from, int to) {
-    std::vector<std::string> args = {qvtest::builtProgram("qvoffice").string(), "--timings", "office",
-                                     source.string(), destination.string(), std::to_string(from),
-                                     std::to_string(to)};
+std::string runTimed(const std::vector<std::string> &command) {
+    std::vector<std::string> args = {qvtest::builtProgram("qvoffice").string(), "--timings"};
+    args.insert(args.end(), command.begin(), command.end());
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -71,23 +76,95 @@ std::string runTimed(const fs::path &source, const fs::path &destination, int fr
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// One timed run of a qvoffice command, its phases as counters; false
+// (the benchmark skipped) when it failed.
+bool timedRun(benchmark::State &state, const std::vector<std::string> &command) {
+    const auto started = std::chrono::steady_clock::now();
+    const std::string timings = runTimed(command);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    double start = 0, load = 0, exported = 0, store = 0;
+    if (std::sscanf(timings.c_str(), "start %lf load %lf export %lf store %lf", &start, &load, &exported, &store) !=
+        4) {
+        state.SkipWithError(("qvoffice failed: " + command.front() + " " + command[1]).c_str());
+        return false;
+    }
+    state.counters["start_s"] = start;
+    state.counters["load_s"] = load;
+    state.counters["export_s"] = exported;
+    state.counters["store_s"] = store;
+    return true;
+}
+
 void convertOnce(benchmark::State &state, const fs::path &source, int from, int to) {
     const fs::path destination = scratch() / (source.filename().string() + ".out");
-    for (auto _ : state) {
-        const auto started = std::chrono::steady_clock::now();
-        const std::string timings = runTimed(source, destination, from, to);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-        double start = 0, load = 0, exported = 0, store = 0;
-        if (std::sscanf(timings.c_str(), "start %lf load %lf export %lf store %lf", &start, &load, &exported,
-                        &store) != 4) {
-            state.SkipWithError(("qvoffice failed on " + source.string()).c_str());
+    for (auto _ : state)
+        if (!timedRun(state, {"office", source.string(), destination.string(), std::to_string(from),
+                              std::to_string(to)}))
             return;
-        }
-        state.counters["start_s"] = start;
-        state.counters["load_s"] = load;
-        state.counters["export_s"] = exported;
-        state.counters["store_s"] = store;
+}
+
+// The slides corpus (tests/support/corpus_dir.h finds it; none, none run):
+// each presentation to a Slides file, then that file with its last slide's
+// text changed applied onto a copy of the presentation (the other slides
+// are left as they are), and the copy read again. Counters: the sizes
+// before and after the write-back in KB, and whether the slide count, the
+// texts, the notes and the slide pictures came through (1) or not (0).
+std::string slideText(const qvimage::SlidesSlide &slide) {
+    std::string text;
+    for (const auto &shape : slide.shapes)
+        for (const auto &piece : shape.pieces)
+            for (const auto &stretch : piece.stretches) text += stretch.text;
+    return text;
+}
+
+void presentationToSlides(benchmark::State &state, const fs::path &presentation) {
+    for (auto _ : state)
+        if (!timedRun(state, {"presentation-to-slides", presentation.string(),
+                              (scratch() / (presentation.filename().string() + ".qvs")).string()}))
+            return;
+}
+
+void slidesOntoCopy(benchmark::State &state, const fs::path &presentation) {
+    const std::string name = presentation.filename().string();
+    const fs::path slides = scratch() / (name + ".qvs"), edited = scratch() / (name + ".edited.qvs"),
+                   copy = scratch() / (name + ".copy.ppt"), again = scratch() / (name + ".again.qvs");
+    qvimage::SlidesFile before, after;
+    std::string why;
+    if (!qvimage::readSlidesFile(slides.string(), before, why) || before.slides.empty()) {
+        state.SkipWithError(("no Slides file of " + name).c_str());
+        return;
     }
+    qvimage::SlidesFile handheld = before;
+    for (auto &shape : handheld.slides.back().shapes)
+        if (!shape.pieces.empty() && !shape.pieces[0].stretches.empty()) {
+            shape.pieces[0].stretches[0].text += " (edited)";
+            shape.substitute = 0;
+            break;
+        }
+    std::error_code ec;
+    if (!qvimage::writeSlidesFile(edited.string(), handheld, why) ||
+        !fs::copy_file(presentation, copy, fs::copy_options::overwrite_existing, ec)) {
+        state.SkipWithError("cannot write the edited Slides file");
+        return;
+    }
+    for (auto _ : state)
+        if (!timedRun(state, {"slides-to-presentation", edited.string(), copy.string()})) return;
+    state.counters["original_KB"] = double(fs::file_size(presentation, ec)) / 1024.0;
+    state.counters["written_KB"] = double(fs::file_size(copy, ec)) / 1024.0;
+    if (runTimed({"presentation-to-slides", copy.string(), again.string()}).empty() ||
+        !qvimage::readSlidesFile(again.string(), after, why))
+        return;
+    bool texts = after.slides.size() == handheld.slides.size(), notes = texts, pictures = texts;
+    for (size_t i = 0; texts && i < after.slides.size(); ++i) {
+        const auto &a = after.slides[i], &h = handheld.slides[i];
+        texts = texts && slideText(a) == slideText(h);
+        notes = notes && a.notes == h.notes;
+        pictures = pictures && a.picture.data.empty() == h.picture.data.empty();
+    }
+    state.counters["slides_kept"] = after.slides.size() == handheld.slides.size();
+    state.counters["texts_kept"] = texts;
+    state.counters["notes_kept"] = notes;
+    state.counters["pictures_kept"] = pictures;
 }
 
 // N copies of a small .docx, made once.
@@ -197,11 +274,26 @@ int main(int argc, char **argv) {
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
+    std::vector<fs::path> presentations;
+    std::error_code ec;
+    for (fs::directory_iterator it(qvtest::corpusFolder("slides"), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".ppt") presentations.push_back(it->path());
+    std::sort(presentations.begin(), presentations.end());
+    for (const fs::path &presentation : presentations) {
+        const std::string name = presentation.stem().string();
+        benchmark::RegisterBenchmark(("ppt_to_slides/" + name).c_str(), presentationToSlides, presentation)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+        benchmark::RegisterBenchmark(("slides_onto_copy/" + name).c_str(), slidesOntoCopy, presentation)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kSecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
     fs::remove_all(scratch(), ec);
     return 0;
 }

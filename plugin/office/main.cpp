@@ -4,6 +4,8 @@
 // codes are in office_protocol.h.
 #include "office_command.h"
 #include "office_protocol.h"
+#include "presentation_export.h"
+#include "presentation_import.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -65,8 +67,20 @@ int runOffice(const Options &options, const std::vector<std::string> &arguments,
     return runOfficeCommand(options.runFolder, *options.office, request, times, why);
 }
 
+int runToSlides(const Options &options, const std::vector<std::string> &arguments, PhaseTimes &times,
+                std::string &why) {
+    return runPresentationToSlides(options.runFolder, *options.office, arguments[0], arguments[1], times, why);
+}
+
+int runToPresentation(const Options &options, const std::vector<std::string> &arguments, PhaseTimes &times,
+                      std::string &why) {
+    return runSlidesToPresentation(options.runFolder, *options.office, arguments[0], arguments[1], times, why);
+}
+
 const Command kCommands[] = {
     {kOfficeCommand, "SOURCE DESTINATION FROM TO", 4, runOffice},
+    {kPresentationToSlidesCommand, "PRESENTATION SLIDES", 2, runToSlides},
+    {kSlidesToPresentationCommand, "SLIDES PRESENTATION", 2, runToPresentation},
 };
 
 int usage() {

@@ -4,19 +4,10 @@
 #include "office_pairs.h"
 #include "office_protocol.h"
 
-#include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/container/XNameAccess.hpp>
-#include <com/sun/star/document/XTypeDetection.hpp>
-#include <com/sun/star/frame/XLoadable.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/lang/XComponent.hpp>
-#include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/util/XCloseable.hpp>
-#include <com/sun/star/uno/Sequence.hxx>
-#include <osl/file.hxx>
+#include "uno_support.h"
 
-#include <chrono>
-#include <initializer_list>
+#include <com/sun/star/frame/XStorable.hpp>
+
 #include <system_error>
 
 namespace qvoffice {
@@ -27,107 +18,10 @@ using rtl::OUString;
 
 namespace {
 
-class Stopwatch {
-public:
-    double lap() {
-        const auto now = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(now - last_).count();
-        last_ = now;
-        return seconds;
-    }
-
-private:
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
-OUString fileUrl(const fs::path &path) {
-    OUString url;
-    osl::FileBase::getFileURLFromSystemPath(OUString::fromUtf8(path.string().c_str()), url);
-    return url;
-}
-
-std::string text(const OUString &value) { return value.toUtf8().getStr(); }
-
-beans::PropertyValue property(const char *name, const uno::Any &value) {
-    beans::PropertyValue p;
-    p.Name = OUString::createFromAscii(name);
-    p.Value = value;
-    return p;
-}
-
-uno::Sequence<beans::PropertyValue> properties(std::initializer_list<beans::PropertyValue> list) {
-    return uno::Sequence<beans::PropertyValue>(list.begin(), sal_Int32(list.size()));
-}
-
-uno::Reference<uno::XInterface> service(const uno::Reference<uno::XComponentContext> &context, const char *name) {
-    return context->getServiceManager()->createInstanceWithContext(OUString::createFromAscii(name), context);
-}
-
-// The detected type of the file, by its content ("" when none).
-std::string detectedType(const uno::Reference<uno::XComponentContext> &context, const fs::path &file) {
-    const uno::Reference<document::XTypeDetection> detection(service(context, "com.sun.star.document.TypeDetection"),
-                                                             uno::UNO_QUERY_THROW);
-    auto descriptor = properties({property("URL", uno::Any(fileUrl(file)))});
-    return text(detection->queryTypeByDescriptor(descriptor, true));
-}
-
-bool hasFilter(const uno::Reference<uno::XComponentContext> &context, const char *filter) {
-    const uno::Reference<container::XNameAccess> filters(service(context, "com.sun.star.document.FilterFactory"),
-                                                         uno::UNO_QUERY_THROW);
-    return filters->hasByName(OUString::createFromAscii(filter));
-}
-
 const ImportType *typeOfSource(const OfficePair &pair, const std::string &type) {
     for (const ImportType &candidate : pair.sourceTypes)
         if (type == candidate.type) return &candidate;
     return nullptr;
-}
-
-void closeDocument(const uno::Reference<lang::XComponent> &document) {
-    try {
-        const uno::Reference<util::XCloseable> closeable(document, uno::UNO_QUERY);
-        if (closeable.is())
-            closeable->close(true);
-        else
-            document->dispose();
-    } catch (const uno::Exception &) {
-        // LibreOffice is terminated next; an unclosed document goes with it.
-    }
-}
-
-// Loads the file into a document of its own, without a window or a view:
-// hidden views still build parts of the user interface, which LibreOffice
-// without its user-interface files cannot. No interaction handler: a
-// password-protected file fails at once. An empty reference when the
-// filter refused the file.
-uno::Reference<lang::XComponent> loadDocument(const uno::Reference<uno::XComponentContext> &context,
-                                              const OfficePair &pair, const ImportType &type, const fs::path &file) {
-    const uno::Reference<lang::XComponent> document(service(context, pair.documentService), uno::UNO_QUERY_THROW);
-    const auto load = properties({property("URL", uno::Any(fileUrl(file))),
-                                  property("FilterName", uno::Any(OUString::createFromAscii(type.filter))),
-                                  property("ReadOnly", uno::Any(true)), property("Hidden", uno::Any(true))});
-    try {
-        uno::Reference<frame::XLoadable>(document, uno::UNO_QUERY_THROW)->load(load);
-    } catch (const uno::Exception &) {
-        closeDocument(document);
-        return {};
-    }
-    return document;
-}
-
-// Moves the finished export into the destination: a rename where both lie
-// on one file system, else a copy beside the destination renamed over it.
-bool storeDestination(const fs::path &exported, const fs::path &destination, std::string &why) {
-    std::error_code ec;
-    fs::rename(exported, destination, ec);
-    if (!ec) return true;
-    const fs::path beside = destination.string() + ".qvoffice.tmp";
-    fs::copy_file(exported, beside, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(beside, destination, ec);
-    if (!ec) return true;
-    fs::remove(beside, ec);
-    why = "cannot write " + destination.string();
-    return false;
 }
 
 }  // namespace
@@ -140,19 +34,10 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
               std::to_string(request.destinationFormat);
         return kExitFailed;
     }
-    // LibreOffice works on a copy: the source is never opened by it, and
-    // its lock files stay in the run folder. The working folder starts
-    // empty, also when an earlier command of the same run left files.
-    std::error_code ec;
-    const fs::path work = runFolder / "work";
-    fs::remove_all(work, ec);
-    fs::create_directories(work, ec);
-    const fs::path copy = work / ("source" + request.source.extension().string());
-    if (ec || !fs::copy_file(request.source, copy, fs::copy_options::overwrite_existing, ec)) {
-        why = "cannot read " + request.source.string();
+    fs::path copy;
+    if (!copyIntoRun(runFolder, request.source, "source" + request.source.extension().string(), copy, why))
         return kExitFailed;
-    }
-    const fs::path exported = work / (std::string("converted.") + pair->extension);
+    const fs::path exported = copy.parent_path() / (std::string("converted.") + pair->extension);
 
     Stopwatch clock;
     if (!office.running() && !office.start(why)) return kExitUnavailable;
@@ -177,7 +62,7 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
             why = "this LibreOffice lacks the filter " + std::string(importType->filter);
             return kExitUnavailable;
         }
-        const uno::Reference<lang::XComponent> document = loadDocument(context, *pair, *importType, copy);
+        const uno::Reference<lang::XComponent> document = loadDocument(context, pair->documentService, importType->filter, copy, true);
         if (!document.is()) {
             // Without an interaction handler a password is never asked for:
             // a protected file fails here as a damaged one does.
@@ -196,21 +81,45 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
             uno::Reference<frame::XStorable>(document, uno::UNO_QUERY_THROW)->storeToURL(fileUrl(exported), store);
         } catch (const uno::Exception &e) {
             closeDocument(document);
-            why = "LibreOffice could not write the export: " + text(e.Message);
+            why = "LibreOffice could not write the export: " + utf8(e.Message);
             return kExitFailed;
         }
         closeDocument(document);
         times.exportStep = clock.lap();
     } catch (const uno::Exception &e) {
-        why = "LibreOffice failed: " + text(e.Message);
+        why = "LibreOffice failed: " + utf8(e.Message);
         return kExitFailed;
     }
-    if (!fs::is_regular_file(exported, ec)) {
-        why = "LibreOffice wrote no export";
-        return kExitFailed;
-    }
-    const bool stored = storeDestination(exported, request.destination, why);
+    return deliverResult(clock, times, exported, request.destination, why);
+}
+
+fs::path freshWorkFolder(const fs::path &runFolder) {
+    std::error_code ec;
+    const fs::path work = runFolder / "work";
     fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    return work;
+}
+
+bool copyIntoRun(const fs::path &runFolder, const fs::path &source, const std::string &name, fs::path &copy,
+                 std::string &why) {
+    std::error_code ec;
+    copy = freshWorkFolder(runFolder) / name;
+    if (!ec && fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec)) return true;
+    why = "cannot read " + source.string();
+    return false;
+}
+
+int deliverResult(Stopwatch &clock, PhaseTimes &times, const fs::path &finished, const fs::path &destination,
+                  std::string &why) {
+    clock.lap();
+    std::error_code ec;
+    if (!fs::is_regular_file(finished, ec)) {
+        why = "LibreOffice wrote nothing";
+        return kExitFailed;
+    }
+    const bool stored = storeDestination(finished, destination, why);
+    fs::remove_all(finished.parent_path(), ec);
     if (!stored) return kExitFailed;
     times.store = clock.lap();
     return kExitWritten;

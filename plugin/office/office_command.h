@@ -6,7 +6,9 @@
 // in the run folder and then moved into the destination, so that a failed
 // run never leaves part of a destination. LibreOffice is started when the
 // instance given is not running yet, and left running for the caller to
-// stop or to use again.
+// stop or to use again. The steps every command takes around LibreOffice's
+// work (a fresh working folder with the working copy, the delivery) are
+// here too.
 #pragma once
 
 #include "office_instance.h"
@@ -32,8 +34,24 @@ struct OfficeRequest {
     int32_t destinationFormat = 0;
 };
 
+class Stopwatch;
+
 // An exit code of office_protocol.h; `why` says what failed.
 int runOfficeCommand(const std::filesystem::path &runFolder, OfficeInstance &office, const OfficeRequest &request,
                      PhaseTimes &times, std::string &why);
+
+// The run folder's work folder, emptied: an earlier command of the same
+// run may have left files there.
+std::filesystem::path freshWorkFolder(const std::filesystem::path &runFolder);
+// What every command does around LibreOffice's work. The source copied into
+// a fresh work folder as `name`: LibreOffice never opens the source itself,
+// and its lock files stay in the run folder. false with `why` when it
+// cannot be read.
+bool copyIntoRun(const std::filesystem::path &runFolder, const std::filesystem::path &source, const std::string &name,
+                 std::filesystem::path &copy, std::string &why);
+// The finished file moved into the destination and the work folder
+// emptied (LibreOffice stays running); the exit code of the command.
+int deliverResult(Stopwatch &clock, PhaseTimes &times, const std::filesystem::path &finished,
+                  const std::filesystem::path &destination, std::string &why);
 
 }  // namespace qvoffice

@@ -4,6 +4,8 @@
 // LibreOffice's libraries itself.
 //
 //   qvoffice [--folder DIR] [--timings] office SOURCE DESTINATION FROM TO
+//   qvoffice [--folder DIR] [--timings] presentation-to-slides PRESENTATION SLIDES
+//   qvoffice [--folder DIR] [--timings] slides-to-presentation SLIDES PRESENTATION
 //   qvoffice [--folder DIR] serve
 //
 // FROM and TO are format ids. DIR is the run's private folder (profile,
@@ -28,6 +30,10 @@ inline constexpr int kExitUsage = 2;        // a malformed command line
 inline constexpr int kExitUnavailable = 3;  // LibreOffice missing, not started or not reached
 
 inline constexpr const char *kOfficeCommand = "office";
+inline constexpr const char *kPresentationToSlidesCommand = "presentation-to-slides";
+// PRESENTATION, when it holds one, is the presentation the slides are
+// applied onto; it is replaced only when the conversion succeeds.
+inline constexpr const char *kSlidesToPresentationCommand = "slides-to-presentation";
 inline constexpr const char *kServeCommand = "serve";
 inline constexpr int kServeIdleSeconds = 60;
 

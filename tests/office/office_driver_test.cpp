@@ -4,6 +4,7 @@
 #include "driver_fixture.h"
 #include "office_fixtures.h"
 #include "office_test_support.h"
+#include "slides_file.h"
 
 using namespace drivertest;
 
@@ -54,6 +55,105 @@ TEST_F(DriverTest, AHungOfficeProgramIsAConversionErrorAndTheHotSyncKeepsBeingSe
         ++yields;
     EXPECT_GE(yields, 5u);
     EXPECT_LE(yields, 11u);
+    EXPECT_TRUE(temporaryFiles().empty());
+    officetest::expectNothingLeft();
+}
+
+namespace {
+
+std::vector<uint8_t> slidesBytes(const std::vector<std::string> &titles) {
+    qvimage::SlidesFile file;
+    for (const std::string &title : titles) {
+        qvimage::SlidesSlide slide;
+        qvimage::SlidesTextShape shape;
+        qvimage::SlidesTextPiece piece;
+        piece.indentLevel = 1;
+        piece.alignment = 1;
+        piece.stretches.push_back({title, 28, {}, 0, 0, 0, "Arial"});
+        shape.pieces.push_back(piece);
+        shape.left = 40, shape.top = 40, shape.right = 600, shape.bottom = 120;
+        slide.shapes.push_back(shape);
+        slide.notes = "Notes: " + title;
+        file.slides.push_back(slide);
+    }
+    return qvimage::encodeSlidesFile(file);
+}
+
+std::vector<std::string> titlesOf(const qvimage::SlidesFile &file) {
+    std::vector<std::string> titles;
+    for (const auto &slide : file.slides) {
+        std::string text;
+        for (const auto &shape : slide.shapes)
+            for (const auto &piece : shape.pieces)
+                for (const auto &stretch : piece.stretches) text += stretch.text;
+        titles.push_back(text);
+    }
+    return titles;
+}
+
+}  // namespace
+
+TEST_F(DriverTest, APresentationGoesToTheHandheldAndComesBackWithTheHandheldsChanges) {
+    QV_LIBREOFFICE_OR_SKIP();
+    ::unsetenv("QV_OFFICE_PROGRAM");
+    // The desktop presentation, made from a Slides file through the driver.
+    write("show.qvs", slidesBytes({"Alpha", "Beta", "Gamma"}));
+    QVDP_Error made{};
+    QV_BIND(QVDP_ConvertFile)(&made, at("show.qvs").c_str(), at("show.ppt").c_str(), 32, 31);
+    ASSERT_EQ(made.code, 0) << describe(made);
+
+    // To the handheld, as the conduit copies it.
+    QVDP_Error to{};
+    QV_BIND(QVDP_CopyToPalmDevice)(&to, at("show.ppt").c_str(), "Show", 31, 32, 0);
+    ASSERT_EQ(to.code, 0) << describe(to);
+    std::optional<palm::PalmDatabase> db = database("Show");
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->creator, 0x51565353u);  // 'QVSS'
+    std::vector<uint8_t> bytes;
+    for (const palm::PdbRecord &record : db->records) bytes.insert(bytes.end(), record.data.begin(), record.data.end());
+    qvimage::SlidesFile onHandheld;
+    std::string why;
+    ASSERT_TRUE(qvimage::decodeSlidesFile(bytes, onHandheld, why)) << why;
+    ASSERT_EQ(titlesOf(onHandheld), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+
+    // Back unchanged: the desktop file is left as it was.
+    const fs::path copy = desk / "show.ppt.tmp";
+    QVDP_Error prepared{}, back{};
+    QV_BIND(QVDP_PrepareDestPCFile)(&prepared, at("show.ppt").c_str(), copy.c_str(), 31, 32);
+    ASSERT_EQ(prepared.code, 0) << describe(prepared);
+    QV_BIND(QVDP_CopyFromPalmDevice)(&back, copy.c_str(), "Show", 31, 32);
+    ASSERT_EQ(back.code, 0) << describe(back);
+    EXPECT_EQ(readBytes(copy), readBytes(desk / "show.ppt"));
+
+    // The handheld edits a slide and moves the first to the end.
+    onHandheld.slides[1].shapes[0].pieces[0].stretches[0].text = "Beta, edited";
+    onHandheld.slideOrder = std::vector<uint16_t>{3, 1, 2};
+    bytes = qvimage::encodeSlidesFile(onHandheld);
+    db->records.clear();
+    for (size_t at = 0; at < bytes.size(); at += 4096)
+        db->records.push_back({0, uint32_t(at / 4096 + 1),
+                               std::vector<uint8_t>(bytes.begin() + long(at),
+                                                    bytes.begin() + long(std::min(bytes.size(), at + 4096)))});
+    store(*db);
+    QVDP_Error prepared2{}, back2{}, read{};
+    QV_BIND(QVDP_PrepareDestPCFile)(&prepared2, at("show.ppt").c_str(), copy.c_str(), 31, 32);
+    QV_BIND(QVDP_CopyFromPalmDevice)(&back2, copy.c_str(), "Show", 31, 32);
+    ASSERT_EQ(back2.code, 0) << describe(back2);
+    QV_BIND(QVDP_ConvertFile)(&read, copy.c_str(), at("result.qvs").c_str(), 31, 32);
+    ASSERT_EQ(read.code, 0) << describe(read);
+    qvimage::SlidesFile result;
+    ASSERT_TRUE(qvimage::readSlidesFile(at("result.qvs"), result, why)) << why;
+    EXPECT_EQ(titlesOf(result), (std::vector<std::string>{"Beta, edited", "Gamma", "Alpha"}));
+    EXPECT_EQ(result.slides[2].notes, "Notes: Alpha");
+
+    // A file that is no presentation is the conversion error of the source.
+    write("notes.txt", {'t', 'e', 'x', 't', '\n'});
+    QVDP_Error refused{};
+    QV_BIND(QVDP_ConvertFile)(&refused, at("notes.txt").c_str(), at("notes.qvs").c_str(), 31, 32);
+    EXPECT_EQ(refused.kind, QVDP_KIND_CONVERSION);
+    EXPECT_EQ(refused.code, 17);
+    EXPECT_FALSE(fs::exists(desk / "notes.qvs"));
+    QV_BIND(QVDP_Destroy)();
     EXPECT_TRUE(temporaryFiles().empty());
     officetest::expectNothingLeft();
 }

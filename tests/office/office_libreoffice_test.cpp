@@ -87,16 +87,8 @@ double keptShare(const std::map<std::string, int> &before, const std::map<std::s
     return total == 0 ? 0.0 : double(kept) / total;
 }
 
-class LibreOfficeTest : public ::testing::Test {
+class LibreOfficeTest : public LibreOfficeFixture {
 protected:
-    plugintest::TempHome home;
-    fs::path desk = home.root() / "desk";
-    ScopedEnv program{"QV_OFFICE_PROGRAM", builtQvoffice().string()};
-
-    void SetUp() override {
-        QV_LIBREOFFICE_OR_SKIP();
-        fs::create_directories(desk);
-    }
     fs::path write(const std::string &name, const std::vector<uint8_t> &bytes) {
         plugintest::writeBytes(desk / name, bytes);
         return desk / name;

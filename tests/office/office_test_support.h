@@ -104,3 +104,22 @@ inline bool libreOfficeInstalled() {
     if (!std::filesystem::exists(::officetest::builtQvoffice()))                               \
         GTEST_SKIP() << "qvoffice was not built (LibreOffice's SDK, libreoffice-dev, missing)"; \
     if (!::officetest::libreOfficeInstalled()) GTEST_SKIP() << "LibreOffice (soffice) is not installed"
+
+namespace officetest {
+
+// A test with the real qvoffice and LibreOffice: a machine folder of its
+// own with a desktop folder, qvoffice from the build; skipped with one line
+// where either is missing.
+class LibreOfficeFixture : public ::testing::Test {
+protected:
+    plugintest::TempHome home;
+    fs::path desk = home.root() / "desk";
+    ScopedEnv program{"QV_OFFICE_PROGRAM", builtQvoffice().string()};
+
+    void SetUp() override {
+        QV_LIBREOFFICE_OR_SKIP();
+        fs::create_directories(desk);
+    }
+};
+
+}  // namespace officetest

@@ -2,6 +2,10 @@
 //   slidesconv dump FILE.qvs                        one line per record
 //   slidesconv picture FILE.qvs blank|title|N OUT.bmp   a slide picture as a bitmap
 //   slidesconv image IN OUT.bmp [W H [MODE]]        a bitmap or metafile, resampled, as a bitmap
+//   slidesconv ppt2qvs IN.ppt OUT.qvs               a presentation as a Slides file (LibreOffice)
+//   slidesconv qvs2ppt IN.qvs OUT.ppt [ONTO.ppt]    a Slides file applied back onto a presentation
+//   slidesconv office SOURCE DESTINATION FROM TO   the office conversion between two format ids
+#include "office_commands.h"
 #include "slides_commands.h"
 
 #include <QGuiApplication>
@@ -25,7 +29,13 @@ void printUsage(std::FILE *to) {
                  "  slidesconv picture FILE.qvs blank|title|N OUT.bmp\n"
                  "      a layout picture or the picture of slide N (from 1) as a Windows bitmap\n"
                  "  slidesconv image IN OUT.bmp [W H [MODE]]\n"
-                 "      a bitmap or metafile, resampled to W x H (mode 0, 1 or 2), as a Windows bitmap\n");
+                 "      a bitmap or metafile, resampled to W x H (mode 0, 1 or 2), as a Windows bitmap\n"
+                 "  slidesconv ppt2qvs IN.ppt OUT.qvs\n"
+                 "      a PowerPoint presentation as a Slides file, through LibreOffice\n"
+                 "  slidesconv qvs2ppt IN.qvs OUT.ppt [ONTO.ppt]\n"
+                 "      a Slides file applied onto ONTO (or onto OUT when it exists), else a new presentation\n"
+                 "  slidesconv office SOURCE DESTINATION FROM TO\n"
+                 "      the office conversion between two format ids (spreadsheets, documents)\n");
 }
 
 }  // namespace
@@ -50,6 +60,9 @@ int main(int argc, char **argv) {
     if (std::strcmp(argv[1], "dump") == 0) return slidesconv::dumpCommand(args, stdout, stderr);
     if (std::strcmp(argv[1], "picture") == 0) return slidesconv::pictureCommand(args, stdout, stderr);
     if (std::strcmp(argv[1], "image") == 0) return slidesconv::imageCommand(args, stdout, stderr);
+    if (std::strcmp(argv[1], "ppt2qvs") == 0) return slidesconv::presentationToSlidesCommand(args, stderr);
+    if (std::strcmp(argv[1], "qvs2ppt") == 0) return slidesconv::slidesToPresentationCommand(args, stderr);
+    if (std::strcmp(argv[1], "office") == 0) return slidesconv::officeCommand(args, stderr);
     std::fprintf(stderr, "slidesconv: unknown command \"%s\"\n", argv[1]);
     printUsage(stderr);
     return 1;

@@ -1,0 +1,32 @@
+// The "slides-to-presentation" command of qvoffice: a handheld's Slides
+// file applied back onto a presentation. The Slides file is read and
+// checked whole (records and slide order) before LibreOffice starts, so a
+// damaged one leaves the presentation untouched. The destination, when it
+// holds a presentation, is the desktop copy the handheld's slides are
+// applied onto; otherwise a new 4:3 presentation is made (from the named
+// design template when LibreOffice's installation has one of that name).
+//
+// Slides whose text records and notes are what the desktop slide gives
+// already are left as they are; a changed slide loses its text shapes and
+// gets the records' shapes; added slides come at the end, surplus desktop
+// slides go. LibreOffice cannot move slides in a document without a view,
+// so a new order is made in the flat OpenDocument form, reloaded and saved.
+// When nothing changed at all the destination is not rewritten. The result
+// is saved as PowerPoint 97 in the run folder and moved into the
+// destination at the end.
+#pragma once
+
+#include "office_command.h"
+
+#include <filesystem>
+#include <string>
+
+namespace qvoffice {
+
+// An exit code of office_protocol.h; `why` says what failed.
+// LibreOffice is started when `office` is not running yet.
+int runSlidesToPresentation(const std::filesystem::path &runFolder, OfficeInstance &office,
+                            const std::filesystem::path &slides, const std::filesystem::path &presentation,
+                            PhaseTimes &times, std::string &why);
+
+}  // namespace qvoffice

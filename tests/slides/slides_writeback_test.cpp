@@ -1,0 +1,184 @@
+// The rules of writing a handheld's Slides file back that need no office
+// program: the slide order, paragraphs from pieces, the substitute box, the
+// values in the presentation program's numbering, the page order of a flat
+// document and the design template search.
+#include "presentation_values.h"
+#include "slides_writeback.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qvoffice;
+using namespace qvimage;
+
+namespace {
+
+SlidesFile slidesWithOrder(size_t count, std::optional<std::vector<uint16_t>> order) {
+    SlidesFile file;
+    file.slides.resize(count);
+    file.slideOrder = std::move(order);
+    return file;
+}
+
+SlidesTextPiece piece(int32_t level, const std::string &text, uint32_t alignment = 1) {
+    SlidesTextPiece p;
+    p.indentLevel = level;
+    p.alignment = alignment;
+    p.stretches.push_back({text, 24, {}, 0, 0, 0, "Arial"});
+    return p;
+}
+
+}  // namespace
+
+TEST(SlidesWriteback, SlideOrderListsThatArePermutationsGivePlaces) {
+    struct Case {
+        size_t count;
+        std::optional<std::vector<uint16_t>> order;
+        std::vector<size_t> places;
+    } cases[] = {
+        {3, std::nullopt, {0, 1, 2}},
+        {3, std::vector<uint16_t>{2, 1, 3}, {1, 0, 2}},
+        {3, std::vector<uint16_t>{3, 1, 2}, {2, 0, 1}},
+        {0, std::vector<uint16_t>{}, {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<size_t> places;
+        std::string why;
+        EXPECT_TRUE(slidePlaces(slidesWithOrder(c.count, c.order), places, why)) << why;
+        EXPECT_EQ(places, c.places);
+    }
+}
+
+TEST(SlidesWriteback, SlideOrderListsThatAreNoPermutationAreRefused) {
+    const std::vector<uint16_t> bad[] = {{1, 2}, {1, 2, 3, 4}, {1, 1, 3}, {0, 1, 2}, {1, 2, 4}};
+    for (const auto &order : bad) {
+        std::vector<size_t> places;
+        std::string why;
+        EXPECT_FALSE(slidePlaces(slidesWithOrder(3, order), places, why));
+        EXPECT_FALSE(why.empty());
+    }
+}
+
+TEST(SlidesWriteback, ContinuationPiecesJoinTheParagraphBefore) {
+    SlidesTextShape shape;
+    SlidesTextPiece first = piece(1, "A paragraph that wr", 2);
+    first.bullet = SlidesBullet{0x2022, -107, {}, "Arial", 1.0f};
+    first.spaceBefore = 60;
+    shape.pieces = {first, piece(-1, "aps onto "), piece(-1, "three lines"), piece(2, "Second", 3)};
+    const std::vector<WritebackParagraph> paragraphs = paragraphsOf(shape);
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_TRUE(paragraphs[0].bullet.has_value());
+    EXPECT_EQ(paragraphs[0].alignment, 2u);
+    EXPECT_EQ(paragraphs[0].spaceBefore, 60);
+    ASSERT_EQ(paragraphs[0].stretches.size(), 3u);
+    EXPECT_EQ(paragraphs[0].stretches[1].text + paragraphs[0].stretches[2].text, "aps onto three lines");
+    EXPECT_EQ(paragraphs[1].indentLevel, 2);
+    EXPECT_FALSE(paragraphs[1].bullet.has_value());
+
+    // A shape that begins with a continuation still has its paragraph.
+    SlidesTextShape stray;
+    stray.pieces = {piece(-2, "orphan")};
+    ASSERT_EQ(paragraphsOf(stray).size(), 1u);
+    EXPECT_EQ(paragraphsOf(stray)[0].indentLevel, 2);
+}
+
+TEST(SlidesWriteback, OnlyTheSubstituteBoxStillHoldingTwoSpacesIsLeftOut) {
+    SlidesTextShape box;
+    box.substitute = 1;
+    box.pieces = {piece(1, "  ")};
+    EXPECT_TRUE(isUntouchedSubstitute(box));
+    box.pieces = {piece(1, "Typed on the handheld")};
+    EXPECT_FALSE(isUntouchedSubstitute(box));
+    SlidesTextShape plain;
+    plain.pieces = {piece(1, "  ")};
+    EXPECT_FALSE(isUntouchedSubstitute(plain));
+}
+
+TEST(SlidesWriteback, SpacingsComeBackInTheUnitTheyWereWrittenIn) {
+    // 6 points before stay 6 points (not 6 lines); 1.5 lines stay 1.5 lines.
+    for (int32_t stored : {0, 60, 125, 240})
+        EXPECT_EQ(storedPoints(hundredthsOfMillimetres(stored)), stored) << stored;
+    EXPECT_EQ(hundredthsOfMillimetres(60), 212);
+    for (int32_t stored : {10, 15, 20}) EXPECT_EQ(storedLines(percentOf(stored)), stored) << stored;
+    EXPECT_EQ(storedLines(99), 10);
+    // Bounds: 167 points held as 5891 hundredths of millimetres stay 167.
+    EXPECT_EQ(boundsPoints(hundredthsOfPoints(167)), 167);
+    EXPECT_EQ(boundsPoints(5891), 167);
+    EXPECT_EQ(boundsPoints(-500), 0);
+    EXPECT_EQ(boundsPoints(10000000), 65535);
+}
+
+TEST(SlidesWriteback, ValuesInThePresentationProgramsNumberingGoBothWays) {
+    EXPECT_EQ(kStoredTrue, -1);
+    const std::pair<uint32_t, int32_t> layouts[] = {{1, 0}, {2, 1}, {11, 19}, {12, 20}};
+    for (auto [stored, autoLayout] : layouts) {
+        EXPECT_EQ(storedLayout(autoLayout), stored);
+        EXPECT_EQ(autoLayoutOf(stored), autoLayout);
+    }
+    EXPECT_EQ(storedLayout(27), kLayoutBlank);
+    for (uint32_t alignment = 1; alignment <= 4; ++alignment)
+        EXPECT_EQ(storedAlignment(paragraphAdjustOf(alignment)), alignment);
+    EXPECT_EQ(storedAlignment(3), 2u);  // centred
+    for (uint32_t anchor : {1u, 3u, 4u}) EXPECT_EQ(storedAnchor(textVerticalAdjustOf(anchor)), anchor);
+    EXPECT_EQ(storedAnchor(1), 3u);  // centred vertically: middle
+    for (uint32_t shape : {1u, 5u, 9u, 33u}) EXPECT_EQ(autoShapeNumber(geometryOf(shape)), shape);
+    EXPECT_EQ(autoShapeNumber("ellipse"), 9u);
+    EXPECT_EQ(autoShapeNumber("some-new-shape"), 1u);
+}
+
+TEST(SlidesWriteback, FlatPagesAreReorderedWithWhatLiesBetweenKept) {
+    const std::string head = "<office:document><office:body><office:presentation><presentation:header-decl/>";
+    const std::string a = "<draw:page draw:name=\"a\"><presentation:notes><draw:page-thumbnail/></presentation:notes></draw:page>";
+    const std::string b = "<draw:page draw:name=\"b\"/>";
+    const std::string c = "<draw:page draw:name=\"c\"><draw:frame/></draw:page>";
+    const std::string tail = "<presentation:settings/></office:presentation></office:body></office:document>";
+    std::string document = head + a + b + "\n" + c + tail;
+    std::string why;
+    ASSERT_TRUE(reorderFlatPages(document, {1, 0, 2}, why)) << why;
+    EXPECT_EQ(document, head + b + a + "\n" + c + tail);
+    ASSERT_TRUE(reorderFlatPages(document, {2, 0, 1}, why)) << why;
+    EXPECT_EQ(document, head + c + b + "\n" + a + tail);
+
+    std::string unchanged = document;
+    EXPECT_FALSE(reorderFlatPages(unchanged, {0, 1}, why));
+    EXPECT_FALSE(reorderFlatPages(unchanged, {0, 0, 1}, why));
+    EXPECT_EQ(unchanged, document);
+    std::string noBody = "<office:document/>";
+    EXPECT_FALSE(reorderFlatPages(noBody, {}, why));
+}
+
+TEST(SlidesWriteback, ListsBeyondTheirSixteenBitCountAreNotWritten) {
+    std::string why;
+    SlidesFile file;
+    file.slides.resize(65532);
+    EXPECT_TRUE(slidesFileFits(file, why)) << why;
+    file.slides.resize(65533);
+    EXPECT_FALSE(slidesFileFits(file, why));
+    file.slides.resize(1);
+    file.slides[0].shapes.resize(1);
+    file.slides[0].shapes[0].pieces.resize(1);
+    file.slides[0].shapes[0].pieces[0].stretches.resize(32766);
+    EXPECT_FALSE(slidesFileFits(file, why));
+    EXPECT_NE(why.find("slide 1"), std::string::npos);
+}
+
+TEST(SlidesWriteback, DesignTemplatesAreFoundInsideTheInstallationOnly) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / "qv_template_search";
+    fs::remove_all(root);
+    fs::create_directories(root / "install" / "share" / "template" / "presnt");
+    fs::create_directories(root / "outside");
+    std::ofstream(root / "install" / "share" / "template" / "presnt" / "Blue.otp") << "t";
+    std::ofstream(root / "outside" / "Green.otp") << "t";
+    fs::create_directory_symlink(root / "outside", root / "install" / "linked");
+
+    EXPECT_EQ(findDesignTemplate(root / "install", "Blue"), root / "install" / "share" / "template" / "presnt" / "Blue.otp");
+    EXPECT_EQ(findDesignTemplate(root / "install", "Blue.otp").filename(), "Blue.otp");
+    EXPECT_TRUE(findDesignTemplate(root / "install", "blue").empty());  // letter case counts
+    EXPECT_TRUE(findDesignTemplate(root / "install", "Green").empty());
+    EXPECT_TRUE(findDesignTemplate(root / "install", "../outside/Green.otp").empty());
+    EXPECT_TRUE(findDesignTemplate(root / "install", "").empty());
+    fs::remove_all(root);
+}
