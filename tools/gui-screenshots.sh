@@ -73,7 +73,8 @@ machine "$work/no-plugin"
 shoot "$work/no-plugin" main-no-plugin
 
 # FontCourier on a handheld with a card; its fonts are copies of the DejaVu
-# fonts in a configuration of their own.
+# fonts in a configuration of their own, which keeps the system's rules (the
+# sans-serif alias the window's own text asks for) but not its folders.
 export PAPYRINE_HOME=$work/fonts
 "$bin/hotsync" user add "Bob Jones" >/dev/null
 "$bin/palmdevice" create hh --user "Ann Smith" --slots 1 >/dev/null
@@ -85,7 +86,8 @@ cp /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf /usr/share/fonts/truetype/de
 cat > "$work/fonts/fonts.conf" <<EOF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig><dir>$work/fonts/fonts</dir><cachedir>$work/fonts/cache</cachedir></fontconfig>
+<fontconfig><dir>$work/fonts/fonts</dir><cachedir>$work/fonts/cache</cachedir>
+<include ignore_missing="yes">/etc/fonts/conf.d</include></fontconfig>
 EOF
 FONTCONFIG_FILE=$work/fonts/fonts.conf QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/courier_screenshots" "$out" >/dev/null
