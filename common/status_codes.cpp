@@ -20,6 +20,7 @@ const char *statusText(int32_t code) {
     case 15: return "General synchronization error";
     case 16: return "General Windows error";
     case 17: return "Conversion error";
+    case 18: return "The handheld's file does not come from this desktop file";
     case 21: return "Cannot add record";
     case 22: return "Cannot insert record";
     case 23: return "IO error";

@@ -24,6 +24,9 @@ enum Status : int32_t {
     kGeneralSyncError = 15,
     kGeneralWindowsError = 16,
     kConversionError = 17,
+    // The handheld's file is not a version of the desktop file it is listed
+    // for (another presentation beamed over it): kept apart, never merged.
+    kNotFromThisDocument = 18,
     kCannotAddRecord = 21,
     kCannotInsertRecord = 22,
     kIoError = 23,

@@ -28,6 +28,9 @@ inline constexpr int kExitWritten = 0;      // the destination was written
 inline constexpr int kExitFailed = 1;       // the office program could not convert the file
 inline constexpr int kExitUsage = 2;        // a malformed command line
 inline constexpr int kExitUnavailable = 3;  // LibreOffice missing, not started or not reached
+// slides-to-presentation: the Slides file does not come from PRESENTATION
+// (its slide numbers and texts match none of its slides); nothing written.
+inline constexpr int kExitNotThisDocument = 4;
 
 inline constexpr const char *kOfficeCommand = "office";
 inline constexpr const char *kPresentationToSlidesCommand = "presentation-to-slides";
