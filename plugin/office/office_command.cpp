@@ -35,7 +35,7 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
         return kExitFailed;
     }
     fs::path copy;
-    if (!copyIntoRun(runFolder, request.source, "source" + request.source.extension().string(), copy, why))
+    if (!copyIntoRun(runFolder, request.source, std::string("source.") + pair->sourceExtension, copy, why))
         return kExitFailed;
     const fs::path exported = copy.parent_path() / (std::string("converted.") + pair->extension);
 

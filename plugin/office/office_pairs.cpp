@@ -90,29 +90,52 @@ std::vector<ImportType> sourceTypes(int32_t format) {
 
 bool isSpreadsheetSource(int32_t format) { return format >= 33 && format <= 37; }
 
+const char *extensionOf(int32_t format) {
+    if (const ModernFormat *modern = modernFormat(format)) return modern->extension;
+    switch (format) {
+    case 33: return "wks";
+    case 34: return "wk1";
+    case 35: return "wk3";
+    case 36: return "wk4";
+    case 37: return "wq1";
+    case kWordPerfect: return "wpd";
+    case kHtml: return "html";
+    case kWord: return "doc";
+    case kExcel: return "xls";
+    case kPowerPoint: return "ppt";
+    default: return "";
+    }
+}
+
+OfficePair pairOf(const char *service, int32_t sourceFormat, std::vector<ImportType> types, const char *filter,
+                  const char *options, const char *extension) {
+    return OfficePair{service, std::move(types), filter, options, extension, extensionOf(sourceFormat)};
+}
+
 }  // namespace
 
 std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinationFormat) {
     if (isSpreadsheetSource(sourceFormat) && destinationFormat == kExcel)
-        return OfficePair{kSpreadsheet, sourceTypes(sourceFormat), "MS Excel 97", nullptr, "xls"};
+        return pairOf(kSpreadsheet, sourceFormat, sourceTypes(sourceFormat), "MS Excel 97", nullptr, "xls");
     if ((sourceFormat == kWordPerfect || sourceFormat == kHtml) && destinationFormat == kWord)
-        return OfficePair{kTextDocument, sourceTypes(sourceFormat), "MS Word 97", nullptr, "doc"};
+        return pairOf(kTextDocument, sourceFormat, sourceTypes(sourceFormat), "MS Word 97", nullptr, "doc");
     // Pictures are written into the page itself; without the option they
     // would land as files beside it.
     if (sourceFormat == kWord && destinationFormat == kHtml)
-        return OfficePair{kTextDocument, sourceTypes(sourceFormat), "HTML (StarWriter)", "EmbedImages", "html"};
+        return pairOf(kTextDocument, sourceFormat, sourceTypes(sourceFormat), "HTML (StarWriter)", "EmbedImages",
+                      "html");
     // Today's formats to the 97 format of their family, and back.
     if (const ModernFormat *from = modernFormat(sourceFormat);
         from && destinationFormat == qv::officeFamilyOf(sourceFormat)) {
         const int32_t family = destinationFormat;
         const char *filter = family == kWord ? "MS Word 97" : family == kExcel ? "MS Excel 97" : "MS PowerPoint 97";
         const char *extension = family == kWord ? "doc" : family == kExcel ? "xls" : "ppt";
-        return OfficePair{documentServiceOf(family), typesOf(*from), filter, nullptr, extension};
+        return pairOf(documentServiceOf(family), sourceFormat, typesOf(*from), filter, nullptr, extension);
     }
     if (const ModernFormat *to = modernFormat(destinationFormat);
         to && sourceFormat == qv::officeFamilyOf(destinationFormat))
-        return OfficePair{documentServiceOf(sourceFormat), sourceTypes(sourceFormat), to->type.filter, nullptr,
-                          to->extension};
+        return pairOf(documentServiceOf(sourceFormat), sourceFormat, sourceTypes(sourceFormat), to->type.filter,
+                      nullptr, to->extension);
     return std::nullopt;
 }
 

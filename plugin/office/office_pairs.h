@@ -24,6 +24,10 @@ struct OfficePair {
     const char *exportFilter;
     const char *exportOptions;  // FilterOptions, or nullptr
     const char *extension;      // of the exported file
+    // The extension the working copy of the source takes: the source's own
+    // name may be a temporary one (".TMP"), and LibreOffice's detection
+    // takes a 97 file of such a name for a template.
+    const char *sourceExtension;
 };
 
 std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinationFormat);

@@ -14,12 +14,15 @@
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexReplace.hpp>
+#include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/drawing/FillStyle.hpp>
 #include <com/sun/star/drawing/LineStyle.hpp>
 #include <com/sun/star/drawing/TextVerticalAdjust.hpp>
 #include <com/sun/star/drawing/XMasterPageTarget.hpp>
 #include <com/sun/star/frame/XLoadable.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/presentation/XPresentationPage.hpp>
 #include <com/sun/star/style/LineSpacing.hpp>
@@ -28,6 +31,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -221,6 +225,24 @@ void replaceTextShapes(const Document &document, const uno::Reference<drawing::X
         if (!isUntouchedSubstitute(shape)) addTextShape(document, page, shape);
 }
 
+// Only the text shapes the handheld changed are replaced, when the slide
+// still has as many: the others keep what the records cannot carry (a
+// field inside their text, their effects). `shapes` are the page's text
+// shapes behind `now`.
+void replaceChangedTextShapes(const Document &document, const uno::Reference<drawing::XDrawPage> &page,
+                              const SlidesSlide &record, const SlidesSlide &now,
+                              const std::vector<uno::Reference<drawing::XShape>> &shapes) {
+    if (record.shapes.size() != now.shapes.size() || shapes.size() != now.shapes.size()) {
+        replaceTextShapes(document, page, record);
+        return;
+    }
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (record.shapes[i] == now.shapes[i]) continue;
+        page->remove(shapes[i]);
+        if (!isUntouchedSubstitute(record.shapes[i])) addTextShape(document, page, record.shapes[i]);
+    }
+}
+
 // The page with the layout, without the placeholders that layout brings.
 void clearPage(const uno::Reference<drawing::XDrawPage> &page, uint32_t layout) {
     uno::Reference<beans::XPropertySet>(page, uno::UNO_QUERY_THROW)
@@ -242,11 +264,46 @@ void store(const Document &document, const fs::path &file, const char *filter) {
                                                 property("Overwrite", uno::Any(true))}));
 }
 
+// The styles part of an OpenDocument package, read through LibreOffice's
+// zip access without loading the document; empty when it cannot be read.
+std::string stylesPartOf(const Context &context, const fs::path &package) {
+    constexpr sal_Int32 kMostBytes = 16 * 1024 * 1024;
+    try {
+        const uno::Reference<container::XNameAccess> zip(
+            context->getServiceManager()->createInstanceWithArgumentsAndContext(
+                "com.sun.star.packages.zip.ZipFileAccess", {uno::Any(fileUrl(package))}, context),
+            uno::UNO_QUERY_THROW);
+        if (!zip->hasByName("styles.xml")) return {};
+        uno::Reference<io::XInputStream> in;
+        if (!(zip->getByName("styles.xml") >>= in) || !in.is()) return {};
+        std::string bytes;
+        uno::Sequence<sal_Int8> chunk;
+        for (sal_Int32 n; (n = in->readBytes(chunk, 65536)) > 0;) {
+            bytes.append(reinterpret_cast<const char *>(chunk.getConstArray()), size_t(n));
+            if (bytes.size() > size_t(kMostBytes)) return {};
+        }
+        in->closeInput();
+        return bytes;
+    } catch (const uno::Exception &) {
+        return {};
+    }
+}
+
+// The installation's design template for the name a Slides file keeps: a
+// template file of that name, else one whose master page has that name.
+fs::path designTemplateFor(const Context &context, const std::string &templateName) {
+    if (templateName.empty()) return {};
+    const fs::path installation = officeProgramFolder().parent_path();
+    if (fs::path found = findDesignTemplate(installation, templateName); !found.empty()) return found;
+    for (const fs::path &candidate : designTemplatesUnder(installation))
+        if (declaresMasterPage(stylesPartOf(context, candidate), templateName)) return candidate;
+    return {};
+}
+
 // A new presentation: the named design template when the installation
 // has it, else an empty one with a 4:3 page.
 Document newPresentation(const Context &context, const std::string &templateName, const fs::path &work) {
-    const fs::path installation = officeProgramFolder().parent_path();
-    const fs::path found = templateName.empty() ? fs::path() : findDesignTemplate(installation, templateName);
+    const fs::path found = designTemplateFor(context, templateName);
     if (!found.empty()) {
         std::error_code ec;
         const fs::path copy = work / ("template" + found.extension().string());
@@ -288,8 +345,8 @@ int runSlidesToPresentation(const fs::path &runFolder, OfficeInstance &office, c
     // The handheld's file is read and checked whole before anything else.
     SlidesFile slides;
     if (!readSlidesFile(slidesPath.string(), slides, why)) return kExitFailed;
-    std::vector<size_t> places;
-    if (!slidePlaces(slides, places, why)) return kExitFailed;
+    std::vector<PlannedSlide> checked;
+    if (!planSlides(slides, 0, checked, why)) return kExitFailed;
 
     std::error_code ec;
     const bool onto = fs::is_regular_file(presentation, ec) && fs::file_size(presentation, ec) > 0;
@@ -327,43 +384,72 @@ int runSlidesToPresentation(const fs::path &runFolder, OfficeInstance &office, c
         }
         times.load = clock.lap();
 
+        // Each handheld slide finds the desktop slide it was made from by
+        // the number its record keeps, so that its text lands on its own
+        // graphics whatever the handheld deleted, moved or added.
         uno::Reference<drawing::XDrawPages> pages = pagesOf(document);
-        const sal_Int32 desktopCount = onto ? pages->getCount() : 0;
         const sal_Int32 initialCount = pages->getCount();
-        const size_t count = slides.slides.size();
-        bool changed = !onto || size_t(desktopCount) != count;
-        for (size_t p = 0; p < count; ++p) {
-            const SlidesSlide &record = slides.slides[p];
-            if (sal_Int32(p) < desktopCount) {
-                const uno::Reference<drawing::XDrawPage> page = pageAt(pages, sal_Int32(p));
-                const SlidesSlide now = readSlideText(page, uint16_t(p + 1));
-                if (sameSlideText(record, now)) continue;
+        const size_t desktopCount = onto ? size_t(initialCount) : 0;
+        std::vector<uno::Reference<drawing::XDrawPage>> desktopPages;
+        std::vector<SlidesSlide> desktopSlides;
+        std::vector<std::vector<uno::Reference<drawing::XShape>>> desktopTextShapes(desktopCount);
+        for (size_t d = 0; d < desktopCount; ++d) {
+            desktopPages.push_back(pageAt(pages, sal_Int32(d)));
+            desktopSlides.push_back(readSlideText(desktopPages.back(), uint16_t(std::min<size_t>(d + 1, 65535)),
+                                                  &desktopTextShapes[d]));
+        }
+        std::vector<PlannedSlide> plan;
+        if (!planSlides(slides, desktopCount, plan, why)) return kExitFailed;
+        if (!isVersionOf(slides, plan, desktopSlides)) {
+            closeDocument(document);
+            why = "the Slides file does not come from " + presentation.filename().string() +
+                  ": none of its slides matches the desktop slide of its number";
+            return kExitNotThisDocument;
+        }
+
+        bool changed = false;
+        std::vector<bool> kept(desktopCount, false);
+        for (const PlannedSlide &planned : plan) {
+            const SlidesSlide &record = slides.slides[planned.record];
+            if (planned.desktopSlide) {
+                const size_t d = *planned.desktopSlide;
+                kept[d] = true;
+                const SlidesSlide &now = desktopSlides[d];
                 // What did not change stays as it is: the shapes when only
                 // the notes changed, the notes when only the text did.
-                if (record.shapes != now.shapes) replaceTextShapes(document, page, record);
-                if (record.notes != now.notes) writeNotes(page, record.notes);
+                if (record.shapes != now.shapes)
+                    replaceChangedTextShapes(document, desktopPages[d], record, now, desktopTextShapes[d]);
+                if (record.notes != now.notes) writeNotes(desktopPages[d], record.notes);
+                changed = changed || !sameSlideText(record, now);
             } else {
                 const uno::Reference<drawing::XDrawPage> page = appendPage(pages, record.layout);
                 replaceTextShapes(document, page, record);
                 writeNotes(page, record.notes);
+                changed = true;
             }
+        }
+        // A presentation keeps one slide at least: the handheld that
+        // deleted every slide leaves the first one.
+        const bool keepFirst = std::none_of(kept.begin(), kept.end(), [](bool k) { return k; }) && plan.empty() &&
+                               desktopCount > 0;
+        for (size_t d = desktopCount; d-- > 0;) {
+            if (kept[d] || (keepFirst && d == 0)) continue;
+            pages->remove(desktopPages[d]);
             changed = true;
         }
         // A new presentation came with slides of its own before the added
-        // ones; a presentation keeps one slide at least.
-        if (!onto && count > 0)
-            for (sal_Int32 i = 0; i < initialCount; ++i) pages->remove(pageAt(pages, 0));
-        const sal_Int32 keep = std::max<sal_Int32>(sal_Int32(count), 1);
-        while (pages->getCount() > keep) pages->remove(pageAt(pages, pages->getCount() - 1));
-        // A new presentation of no slides keeps one blank slide.
-        if (!onto && count == 0) clearPage(pageAt(pages, 0), kLayoutBlank);
-
-        std::vector<size_t> pageAtPlace(count);
-        bool reordered = false;
-        for (size_t p = 0; p < count; ++p) {
-            pageAtPlace[places[p]] = p;
-            reordered = reordered || places[p] != p;
+        // ones; it keeps one blank slide when the handheld has none.
+        if (!onto) {
+            changed = true;
+            if (plan.empty())
+                clearPage(pageAt(pages, 0), kLayoutBlank);
+            else
+                for (sal_Int32 i = 0; i < initialCount; ++i) pages->remove(pageAt(pages, 0));
         }
+
+        const std::vector<size_t> pageAtPlace = pageOrderAfterWriteback(plan);
+        bool reordered = false;
+        for (size_t p = 0; p < pageAtPlace.size(); ++p) reordered = reordered || pageAtPlace[p] != p;
         if (!changed && !reordered) {
             // Nothing the handheld did needs writing: the desktop file stays.
             closeDocument(document);

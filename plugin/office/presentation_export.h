@@ -6,10 +6,15 @@
 // applied onto; otherwise a new 4:3 presentation is made (from the named
 // design template when LibreOffice's installation has one of that name).
 //
-// Slides whose text records and notes are what the desktop slide gives
-// already are left as they are; a changed slide loses its text shapes and
-// gets the records' shapes; added slides come at the end, surplus desktop
-// slides go. LibreOffice cannot move slides in a document without a view,
+// Each slide record finds the desktop slide it was made from by the number
+// it keeps (planSlides): desktop slides no record names go, a moved slide
+// moves with its graphics, notes and animations, and a slide the handheld
+// made is added where it stands on the handheld. A matched slide whose
+// text records and notes are what the desktop slide gives already is left
+// as it is; in a changed one only the text shapes that changed are
+// replaced by the records' (all of them when their number changed). A Slides file none of whose slides matches its desktop slide
+// comes from another presentation: it is answered kExitNotThisDocument and
+// nothing is written. LibreOffice cannot move slides in a document without a view,
 // so a new order is made in the flat OpenDocument form, reloaded and saved.
 // When nothing changed at all the destination is not rewritten. The result
 // is saved as PowerPoint 97 in the run folder and moved into the

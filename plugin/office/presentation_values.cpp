@@ -12,7 +12,38 @@ template <typename A, typename B> struct Pair {
     B theirs;
 };
 
-constexpr Pair<uint32_t, int32_t> kLayouts[] = {{1, 0}, {2, 1}, {3, 3}, {11, 19}, {12, 20}};
+// Every layout LibreOffice gives a slide, in PowerPoint's numbering. Where
+// two of LibreOffice's share one of ours, the first is the way back.
+constexpr Pair<uint32_t, int32_t> kLayouts[] = {
+    {1, 0},   // title slide
+    {2, 1},   // title, content
+    {8, 2},   // title, chart
+    {3, 3},   // title, two contents
+    {5, 4},   // text and chart
+    {7, 5},   // organisation chart
+    {9, 6},   // text and clip art
+    {6, 7},   // chart and text
+    {4, 8},   // table
+    {10, 9},  // clip art and text
+    {13, 10}, // text and object
+    {16, 11}, // object
+    {21, 12}, // content and two contents
+    {14, 13}, // object and text
+    {19, 14}, // content over content
+    {22, 15}, // two contents and content
+    {23, 16}, // two contents over content
+    {20, 17}, // text over object
+    {24, 18}, // four contents
+    {11, 19}, // title only
+    {12, 20}, // blank
+    {28, 27}, // vertical title, text over chart
+    {27, 28}, // vertical title and text
+    {25, 29}, // title, vertical text
+    {26, 30}, // title, vertical text and clip art
+    {1, 32},  // centred text: a title slide
+    {24, 33}, // four clip arts
+    {24, 34}, // six contents
+};
 constexpr Pair<uint32_t, int32_t> kAlignments[] = {{1, 0}, {3, 1}, {4, 2}, {2, 3}};
 constexpr Pair<uint32_t, int32_t> kAnchors[] = {{1, 0}, {3, 1}, {4, 2}};
 constexpr Pair<uint32_t, const char *> kAutoShapes[] = {

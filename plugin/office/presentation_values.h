@@ -13,7 +13,9 @@ namespace qvoffice {
 inline constexpr int32_t kStoredTrue = -1;
 inline constexpr int32_t kStoredFalse = 0;
 
-// Slide layouts: title 1, text 2, two columns 3, title only 11, blank 12.
+// Slide layouts in PowerPoint's numbering (title 1, text 2, two columns 3,
+// table 4, ..., title only 11, blank 12, ... four objects 24); a layout of
+// LibreOffice's that has none there is stored as blank.
 inline constexpr uint32_t kLayoutTitle = 1;
 inline constexpr uint32_t kLayoutBlank = 12;
 uint32_t storedLayout(int32_t autoLayout);

@@ -1,36 +1,90 @@
 #include "slides_writeback.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string_view>
 #include <system_error>
 
 namespace qvoffice {
 
 using namespace qvimage;
 
-bool slidePlaces(const SlidesFile &file, std::vector<size_t> &places, std::string &why) {
-    const size_t count = file.slides.size();
-    places.assign(count, 0);
-    if (!file.slideOrder) {
-        for (size_t p = 0; p < count; ++p) places[p] = p;
-        return true;
-    }
-    const std::vector<uint16_t> &order = *file.slideOrder;
-    if (order.size() != count) {
-        why = "the slide order names " + std::to_string(order.size()) + " places for " + std::to_string(count) +
-              " slides";
-        return false;
-    }
-    std::vector<bool> taken(count, false);
-    for (size_t p = 0; p < count; ++p) {
-        const size_t place = order[p];
-        if (place < 1 || place > count || taken[place - 1]) {
-            why = "the slide order gives slide " + std::to_string(p + 1) + " the place " + std::to_string(place) +
-                  ", which is " + (place < 1 || place > count ? "no place" : "taken");
-            return false;
-        }
-        taken[place - 1] = true;
-        places[p] = place - 1;
+bool planSlides(const SlidesFile &file, size_t desktopCount, std::vector<PlannedSlide> &plan, std::string &why) {
+    std::vector<size_t> places;
+    if (!slidePlaces(file, places, why)) return false;
+    plan.assign(places.size(), {});
+    for (size_t record = 0; record < places.size(); ++record) plan[places[record]].record = record;
+    std::vector<bool> taken(desktopCount, false);
+    for (PlannedSlide &slide : plan) {
+        const size_t number = file.slides[slide.record].number;
+        if (number < 1 || number > desktopCount || taken[number - 1]) continue;
+        taken[number - 1] = true;
+        slide.desktopSlide = number - 1;
     }
     return true;
+}
+
+std::vector<size_t> pageOrderAfterWriteback(const std::vector<PlannedSlide> &plan) {
+    std::vector<size_t> kept;
+    for (const PlannedSlide &slide : plan)
+        if (slide.desktopSlide) kept.push_back(*slide.desktopSlide);
+    std::sort(kept.begin(), kept.end());
+    std::vector<size_t> pageAt;
+    size_t added = kept.size();
+    for (const PlannedSlide &slide : plan) {
+        if (slide.desktopSlide)
+            pageAt.push_back(size_t(std::lower_bound(kept.begin(), kept.end(), *slide.desktopSlide) - kept.begin()));
+        else
+            pageAt.push_back(added++);
+    }
+    return pageAt;
+}
+
+namespace {
+
+// The words of a slide's text and notes, ASCII letters folded; bytes of
+// other scripts are letters.
+std::set<std::string> wordsOf(const SlidesSlide &slide) {
+    std::string text = slide.notes;
+    for (const SlidesTextShape &shape : slide.shapes) {
+        if (isUntouchedSubstitute(shape)) continue;
+        for (const SlidesTextPiece &piece : shape.pieces)
+            for (const SlidesStretch &stretch : piece.stretches) text += " " + stretch.text;
+    }
+    std::set<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || std::isalnum(byte)) {
+            word += char(std::tolower(byte));
+        } else if (!word.empty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// Two versions of one slide share at least half the words of the shorter.
+bool sameSlide(const SlidesSlide &a, const SlidesSlide &b) {
+    const std::set<std::string> wordsA = wordsOf(a), wordsB = wordsOf(b);
+    if (wordsA.empty() || wordsB.empty()) return wordsA.empty() && wordsB.empty();
+    size_t shared = 0;
+    for (const std::string &word : wordsA) shared += wordsB.count(word);
+    return 2 * shared >= std::min(wordsA.size(), wordsB.size());
+}
+
+}  // namespace
+
+bool isVersionOf(const SlidesFile &file, const std::vector<PlannedSlide> &plan,
+                 const std::vector<SlidesSlide> &desktopSlides) {
+    if (file.slides.empty() || desktopSlides.empty()) return true;
+    return std::any_of(plan.begin(), plan.end(), [&](const PlannedSlide &slide) {
+        return slide.desktopSlide && *slide.desktopSlide < desktopSlides.size() &&
+               sameSlide(file.slides[slide.record], desktopSlides[*slide.desktopSlide]);
+    });
 }
 
 std::vector<WritebackParagraph> paragraphsOf(const SlidesTextShape &shape) {
@@ -175,6 +229,61 @@ std::filesystem::path findDesignTemplate(const std::filesystem::path &installati
             if (file == wanted) return it->path();
     }
     return {};
+}
+
+std::vector<std::filesystem::path> designTemplatesUnder(const std::filesystem::path &installation) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> templates;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(installation, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        if (it->path().extension() == ".otp") templates.push_back(it->path());
+    }
+    std::sort(templates.begin(), templates.end());
+    return templates;
+}
+
+namespace {
+
+// The value of an attribute inside one element's tag, XML entities read.
+std::optional<std::string> attributeOf(std::string_view tag, std::string_view attribute) {
+    const std::string key = " " + std::string(attribute) + "=\"";
+    const size_t at = tag.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    const size_t start = at + key.size(), end = tag.find('"', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    static const std::pair<const char *, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string value;
+    for (size_t i = start; i < end;) {
+        bool replaced = false;
+        for (const auto &[entity, character] : kEntities) {
+            if (tag.substr(i, std::strlen(entity)) == entity) {
+                value += character;
+                i += std::strlen(entity);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) value += tag[i++];
+    }
+    return value;
+}
+
+}  // namespace
+
+bool declaresMasterPage(const std::string &stylesXml, const std::string &name) {
+    static const std::string kOpen = "<style:master-page ";
+    for (size_t at = stylesXml.find(kOpen); at != std::string::npos; at = stylesXml.find(kOpen, at + 1)) {
+        const size_t end = stylesXml.find('>', at);
+        if (end == std::string::npos) return false;
+        const std::string_view tag(stylesXml.data() + at, end - at);
+        const auto shown = attributeOf(tag, "style:display-name");
+        const auto named = shown ? shown : attributeOf(tag, "style:name");
+        if (named && *named == name) return true;
+    }
+    return false;
 }
 
 }  // namespace qvoffice

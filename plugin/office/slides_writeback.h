@@ -18,10 +18,37 @@
 
 namespace qvoffice {
 
-// For each slide record (from 0) the place it takes (from 0): the slide
-// order list when there is one, else the record's own place. false with
-// `why` when the list is not a permutation of 1 to the number of slides.
-bool slidePlaces(const qvimage::SlidesFile &file, std::vector<size_t> &places, std::string &why);
+// One slide of the handheld's presentation: its record, and the desktop
+// slide (from 0) it is a version of, or none for a slide the handheld made.
+struct PlannedSlide {
+    size_t record = 0;
+    std::optional<size_t> desktopSlide;
+    bool operator==(const PlannedSlide &) const = default;
+};
+
+// The handheld's presentation in its order, each slide matched to the
+// desktop slide whose number its record keeps: the first record of a
+// number that names one of `desktopCount` desktop slides is that slide;
+// a record without a number (0), with a number no desktop slide has, or
+// with a number an earlier slide took, is a new slide. Desktop slides no
+// record names were deleted on the handheld. false with `why` when the
+// slide order list is bad.
+bool planSlides(const qvimage::SlidesFile &file, size_t desktopCount, std::vector<PlannedSlide> &plan,
+                std::string &why);
+
+// The pages once the write-back has deleted the desktop slides no planned
+// slide names (the rest keep their order) and appended the new slides in
+// the handheld's order: for each place of the handheld's presentation,
+// the page that goes there.
+std::vector<size_t> pageOrderAfterWriteback(const std::vector<PlannedSlide> &plan);
+
+// Whether the handheld's file is a version of the desktop presentation,
+// given the desktop's slides as they read now: some slide the plan
+// matches shares its words (text and notes) with that desktop slide. A
+// file beamed over from another presentation matches none. An empty
+// presentation on either side is taken as a version.
+bool isVersionOf(const qvimage::SlidesFile &file, const std::vector<PlannedSlide> &plan,
+                 const std::vector<qvimage::SlidesSlide> &desktopSlides);
 
 // One paragraph to write back: the values of its first piece and the
 // stretches of all its pieces.
@@ -58,5 +85,14 @@ bool slidesFileFits(const qvimage::SlidesFile &file, std::string &why);
 // when it holds no "."; the walk follows no symbolic link, so it stays
 // inside. Empty when there is none.
 std::filesystem::path findDesignTemplate(const std::filesystem::path &installation, const std::string &name);
+
+// The OpenDocument design templates (".otp") under the installation
+// folder, in a stable order; the walk follows no symbolic link.
+std::vector<std::filesystem::path> designTemplatesUnder(const std::filesystem::path &installation);
+
+// Whether an OpenDocument styles part declares a master page of that name:
+// its display name, or its name when it has none. A presentation names its
+// design by its master page, which seldom is the template's file name.
+bool declaresMasterPage(const std::string &stylesXml, const std::string &name);
 
 }  // namespace qvoffice

@@ -237,12 +237,6 @@ TEST_F(DriverTest, TodaysPresentationsGoToSlidesThroughThePowerPointConverter) {
     QV_BIND(QVDP_ConvertFile)(&e, ppt.c_str(), at("deck.pptx").c_str(), 31, 55);
     ASSERT_EQ(e.code, 0) << describe(e);
     e = {};
-    QV_BIND(QVDP_ConvertFile)(&e, ppt.c_str(), at("probe.qvs").c_str(), 31, 32);
-    if (e.code != 0 && std::string(e.text) == ppt) {
-        QV_BIND(QVDP_Destroy)();
-        GTEST_SKIP() << "the presentation converter cannot run yet: .pptx goes as far as its PowerPoint 97 file";
-    }
-    e = {};
     QV_BIND(QVDP_ConvertFile)(&e, at("deck.pptx").c_str(), at("deck.qvs").c_str(), 55, 32);
     EXPECT_EQ(e.code, 0) << describe(e);
     EXPECT_GT(readBytes(at("deck.qvs")).size(), 0u);

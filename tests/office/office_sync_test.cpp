@@ -12,8 +12,11 @@
 #include "compound_file.h"
 #include "compound_stream.h"
 #include "docs_stream.h"
+#include "corpus_dir.h"
+#include "office_fixtures.h"
 #include "office_runner.h"
 #include "sample_word.h"
+#include "slides_file.h"
 #include "writer_support.h"
 
 #include <atomic>
@@ -112,21 +115,36 @@ protected:
 
     std::string pluginPath() const override { return DOCS_PLUGIN_PATH; }
 
-    // LibreOffice converts a file between two formats through the runner
-    // (tried once more when it did not answer on a crowded machine).
-    void convertWithLibreOffice(const fs::path &source, const fs::path &destination, int32_t from, int32_t to) {
-        const std::vector<std::string> arguments = {"office", source.string(), destination.string(),
-                                                    std::to_string(from), std::to_string(to)};
+    // qvoffice runs one command through the runner (tried once more when
+    // it did not answer on a crowded machine).
+    void runQvoffice(const std::vector<std::string> &arguments) {
         officetest::ScopedEnv program("QV_OFFICE_PROGRAM", officetest::builtQvoffice().string());
-        auto outcome = qvplugin::runOfficeProgram(arguments);
-        if (outcome == qvplugin::OfficeOutcome::Unavailable) outcome = qvplugin::runOfficeProgram(arguments);
-        ASSERT_EQ(outcome, qvplugin::OfficeOutcome::Written) << source << " -> " << destination;
+        qvplugin::OfficeReport report;
+        auto outcome = qvplugin::runOfficeProgram(arguments, &report);
+        if (outcome == qvplugin::OfficeOutcome::Unavailable) outcome = qvplugin::runOfficeProgram(arguments, &report);
+        ASSERT_EQ(outcome, qvplugin::OfficeOutcome::Written) << arguments[1] << " -> " << arguments[2] << ": "
+                                                             << report.why;
+    }
+    // LibreOffice converts a file between two formats.
+    void convertWithLibreOffice(const fs::path &source, const fs::path &destination, int32_t from, int32_t to) {
+        runQvoffice({"office", source.string(), destination.string(), std::to_string(from), std::to_string(to)});
     }
 
-    void add(const fs::path &file) {
-        const RunResult r = runTool("papyrine", {"add", "--user", "Ann", "--handheld-format", "Tarvoc Docs",
+    void add(const fs::path &file, const std::string &handheldFormat = "Tarvoc Docs") {
+        const RunResult r = runTool("papyrine", {"add", "--user", "Ann", "--handheld-format", handheldFormat,
                                                  file.string()});
         ASSERT_EQ(r.status, 0) << r.output;
+    }
+
+    // The Slides file of a presentation, as it goes to the handheld.
+    qvimage::SlidesFile slidesOf(const fs::path &presentation) {
+        const fs::path slides = home_ / "read-back.qvs";
+        fs::remove(slides);
+        qvimage::SlidesFile file;
+        runQvoffice({"presentation-to-slides", presentation.string(), slides.string()});
+        std::string why;
+        EXPECT_TRUE(qvimage::readSlidesFile(slides.string(), file, why)) << why;
+        return file;
     }
 
     // The paragraphs of a Docs file that hold text, one a line.
@@ -308,5 +326,194 @@ TEST_F(OfficeSyncTest, AHotSyncOfTwentyDocumentsStartsLibreOfficeOnce) {
     for (const auto &entry : readList()) EXPECT_EQ(entry.status, qv::kSynchronized) << entry.desktopPath;
     EXPECT_EQ(programs.size(), 1u);
     EXPECT_EQ(profiles.size(), 1u);
+    officetest::expectNothingLeft();
+}
+
+namespace {
+
+// The text of each slide's text shapes, a line a slide ("|" between shapes).
+std::vector<std::string> slideTexts(const qvimage::SlidesFile &file) {
+    std::vector<std::string> texts;
+    for (const qvimage::SlidesSlide &slide : file.slides) {
+        std::string text;
+        for (const qvimage::SlidesTextShape &shape : slide.shapes) {
+            if (shape.substitute) continue;
+            if (!text.empty()) text += "|";
+            for (const qvimage::SlidesTextPiece &piece : shape.pieces)
+                for (const qvimage::SlidesStretch &stretch : piece.stretches) text += stretch.text;
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// A presentation of three slides, each with one text box, as the handheld
+// would make it.
+qvimage::SlidesFile threeSlides() {
+    qvimage::SlidesFile file;
+    for (const char *text : {"Opening slide", "Middle slide", "Closing slide"}) {
+        qvimage::SlidesSlide slide;
+        slide.number = uint16_t(file.slides.size() + 1);
+        slide.layout = 12;
+        qvimage::SlidesTextShape box;
+        box.left = 36, box.top = 36, box.right = 684, box.bottom = 144;
+        qvimage::SlidesTextPiece piece;
+        piece.indentLevel = 1;
+        piece.alignment = 1;
+        piece.stretches = {{text, 28, {}, 0, 0, 0, "Arial"}};
+        box.pieces = {piece};
+        slide.shapes = {box};
+        file.slides.push_back(slide);
+    }
+    return file;
+}
+
+// A Lotus 1-2-3 worksheet (WK1) of one label.
+std::vector<uint8_t> worksheetOf(const std::string &text) {
+    using namespace qvtest::office_detail;
+    std::vector<uint8_t> out;
+    putRecord(out, 0x0000, {0x06, 0x04});
+    putRecord(out, 0x0006, {0, 0, 0, 0, 0, 0, 0, 0});
+    putRecord(out, 0x000F, label(0, 0, "'", text));
+    putRecord(out, 0x0001, {});
+    return out;
+}
+
+// The bytes hold the text, in 8-bit or in UTF-16LE characters.
+bool holdsText(const std::string &bytes, const std::string &text) {
+    std::string wide;
+    for (char c : text) wide += std::string{c, '\0'};
+    return bytes.find(text) != std::string::npos || bytes.find(wide) != std::string::npos;
+}
+
+}  // namespace
+
+// Presentations and workbooks of today's formats travel through the 97
+// file of their family, whose temporary name LibreOffice must not take for
+// a template's: the handheld's edit comes back in the file's own format.
+TEST_F(OfficeSyncTest, TodaysPresentationsAndWorkbooksComeBackWithTheHandheldsEdits) {
+    const fs::path slides = home_ / "made.qvs", ppt = home_ / "made.ppt";
+    std::string why;
+    ASSERT_TRUE(qvimage::writeSlidesFile(slides.string(), threeSlides(), why)) << why;
+    runQvoffice({"slides-to-presentation", slides.string(), ppt.string()});
+    const fs::path wk1 = home_ / "book.wk1", xls = home_ / "book.xls";
+    {
+        const std::vector<uint8_t> bytes = worksheetOf("Harvest 2026");
+        std::ofstream(wk1, std::ios::binary) << std::string(bytes.begin(), bytes.end());
+    }
+    convertWithLibreOffice(wk1, xls, 34, 21);
+
+    struct Case {
+        const char *file;
+        int32_t format;
+        const fs::path &made;
+        int32_t madeFormat;
+        const char *handheldFormat;
+    } cases[] = {
+        {"Talk.pptx", 55, ppt, 31, "Tarvoc Slides"},
+        {"Talk.odp", 56, ppt, 31, "Tarvoc Slides"},
+        {"Book.xlsx", 57, xls, 21, "Microsoft Excel"},
+        {"Book.ods", 58, xls, 21, "Microsoft Excel"},
+    };
+    for (const Case &c : cases) {
+        convertWithLibreOffice(c.made, docs_ / c.file, c.madeFormat, c.format);
+        add(docs_ / c.file, c.handheldFormat);
+    }
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_TRUE(conduitLines().empty()) << joined(conduitLines());
+    std::map<std::string, std::string> originals;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto entry = entryAt(docs_ / c.file);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->status, qv::kSynchronized);
+        originals[c.file] = readText(docs_ / c.file);
+    }
+
+    // The handheld retypes a slide of each presentation and replaces each
+    // workbook with one whose cell was changed.
+    const fs::path changedWk1 = home_ / "changed.wk1", changedXls = home_ / "changed.xls";
+    {
+        const std::vector<uint8_t> bytes = worksheetOf("Harvest 2027 edited");
+        std::ofstream(changedWk1, std::ios::binary) << std::string(bytes.begin(), bytes.end());
+    }
+    convertWithLibreOffice(changedWk1, changedXls, 34, 21);
+    for (const Case &c : cases) {
+        const std::string name = entryAt(docs_ / c.file)->handheldName;
+        if (c.madeFormat == 31)
+            device({"slide-text", "hh", kRam, name, "2", "Edited on the handheld"});
+        else
+            device({"doc-edit", "hh", kRam, name, changedXls.string()});
+    }
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_TRUE(conduitLines().empty()) << joined(conduitLines());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string now = readText(docs_ / c.file);
+        EXPECT_EQ(now.substr(0, 4), "PK\x03\x04") << "stored in its own format";
+        EXPECT_EQ(entryAt(docs_ / c.file)->status, qv::kSynchronized);
+        EXPECT_TRUE(backedUp(originals[c.file]));
+        if (c.madeFormat == 31) {
+            const fs::path back = home_ / "back.ppt";
+            fs::remove(back);
+            convertWithLibreOffice(docs_ / c.file, back, c.format, 31);
+            EXPECT_EQ(slideTexts(slidesOf(back)),
+                      (std::vector<std::string>{"Opening slide", "Edited on the handheld", "Closing slide"}));
+        } else {
+            const fs::path back = home_ / "back.xls";
+            fs::remove(back);
+            convertWithLibreOffice(docs_ / c.file, back, c.format, 21);
+            EXPECT_TRUE(holdsText(readText(back), "Harvest 2027 edited"));
+        }
+    }
+    officetest::expectNothingLeft();
+}
+
+// Slides deleted, moved, retyped and added on the handheld in one HotSync:
+// each desktop slide keeps its own graphics under its own text.
+TEST_F(OfficeSyncTest, SlideEditsKeepEachSlidesGraphicsWithItsText) {
+    QV_CORPUS_OR_SKIP(corpus, "slides");
+    const fs::path show = docs_ / "Show.ppt";
+    fs::copy_file(corpus / "54111.ppt", show);
+    fs::permissions(show, fs::perms::owner_write, fs::perm_options::add);
+    add(show, "Tarvoc Slides");
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    ASSERT_EQ(entryAt(show)->status, qv::kSynchronized) << joined(conduitLines());
+    const qvimage::SlidesFile before = slidesOf(show);
+    const std::vector<std::string> texts = slideTexts(before);
+    ASSERT_GE(before.slides.size(), 4u) << "the test needs four slides";
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = i + 1; j < 4; ++j)
+            ASSERT_NE(before.slides[i].picture, before.slides[j].picture) << "the test needs slides that differ";
+
+    // Shown as 1 2 3 4 ...: delete 1 (2 3 4 ...), move 3 to the front
+    // (4 2 3 ...), retype 2 (slide 2 of the desktop), add one after 3.
+    const std::string name = entryAt(show)->handheldName;
+    device({"slide-delete", "hh", kRam, name, "1"});
+    device({"slide-move", "hh", kRam, name, "3", "1"});
+    device({"slide-text", "hh", kRam, name, "2", "Retyped on the handheld"});
+    device({"slide-add", "hh", kRam, name, "3", "Added on the handheld"});
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_TRUE(conduitLines().empty()) << joined(conduitLines());
+
+    const qvimage::SlidesFile after = slidesOf(show);
+    ASSERT_EQ(after.slides.size(), before.slides.size());
+    // Each place: the desktop slide it holds (from 0), or none for the new one.
+    std::vector<std::optional<size_t>> expected = {3, 1, 2, std::nullopt};
+    for (size_t d = 4; d < before.slides.size(); ++d) expected.push_back(d);
+    const std::vector<std::string> now = slideTexts(after);
+    for (size_t place = 0; place < expected.size(); ++place) {
+        SCOPED_TRACE("place " + std::to_string(place + 1));
+        if (!expected[place]) {
+            EXPECT_EQ(now[place], "Added on the handheld");
+            continue;
+        }
+        const size_t d = *expected[place];
+        EXPECT_EQ(after.slides[place].picture, before.slides[d].picture) << "the graphics of desktop slide " << d + 1;
+        if (d == 1)
+            EXPECT_EQ(now[place].rfind("Retyped on the handheld", 0), 0u) << now[place];
+        else
+            EXPECT_EQ(now[place], texts[d]);
+    }
     officetest::expectNothingLeft();
 }

@@ -30,7 +30,82 @@ SlidesTextPiece piece(int32_t level, const std::string &text, uint32_t alignment
     return p;
 }
 
+// A file of slides with these numbers, each with one text box of its text.
+SlidesFile numberedSlides(const std::vector<std::pair<uint16_t, std::string>> &slides,
+                          std::optional<std::vector<uint16_t>> order = std::nullopt) {
+    SlidesFile file;
+    for (const auto &[number, text] : slides) {
+        SlidesSlide slide;
+        slide.number = number;
+        SlidesTextShape shape;
+        shape.pieces = {piece(1, text)};
+        slide.shapes = {shape};
+        file.slides.push_back(slide);
+    }
+    file.slideOrder = std::move(order);
+    return file;
+}
+
 }  // namespace
+
+TEST(SlidesWriteback, SlidesAreMatchedByTheNumberTheirRecordKeeps) {
+    using Plan = std::vector<PlannedSlide>;
+    constexpr auto none = std::nullopt;
+    struct Case {
+        const char *what;
+        std::vector<uint16_t> numbers;
+        std::optional<std::vector<uint16_t>> order;
+        size_t desktopCount;
+        Plan plan;
+        std::vector<size_t> pageAt;  // after deleting and appending
+    } cases[] = {
+        {"unchanged", {1, 2, 3}, std::nullopt, 3, {{0, 0}, {1, 1}, {2, 2}}, {0, 1, 2}},
+        {"slide 1 deleted", {2, 3}, std::nullopt, 3, {{0, 1}, {1, 2}}, {0, 1}},
+        {"records rewritten in a new order", {3, 1, 2}, std::nullopt, 3, {{0, 2}, {1, 0}, {2, 1}}, {2, 0, 1}},
+        {"an order list", {1, 2, 3}, std::vector<uint16_t>{3, 1, 2}, 3, {{1, 1}, {2, 2}, {0, 0}}, {1, 2, 0}},
+        {"a new slide after slide 1", {1, 0, 2}, std::nullopt, 2, {{0, 0}, {1, none}, {2, 1}}, {0, 2, 1}},
+        {"a copy of slide 2 is new", {1, 2, 2}, std::nullopt, 2, {{0, 0}, {1, 1}, {2, none}}, {0, 1, 2}},
+        {"a number no desktop slide has", {1, 7}, std::nullopt, 2, {{0, 0}, {1, none}}, {0, 1}},
+        {"onto a new presentation", {1, 2}, std::nullopt, 0, {{0, none}, {1, none}}, {0, 1}},
+        {"everything deleted", {}, std::nullopt, 2, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<uint16_t, std::string>> slides;
+        for (uint16_t number : c.numbers) slides.push_back({number, "text"});
+        Plan plan;
+        std::string why;
+        ASSERT_TRUE(planSlides(numberedSlides(slides, c.order), c.desktopCount, plan, why)) << why;
+        EXPECT_EQ(plan, c.plan);
+        EXPECT_EQ(pageOrderAfterWriteback(plan), c.pageAt);
+    }
+    std::vector<PlannedSlide> plan;
+    std::string why;
+    EXPECT_FALSE(planSlides(numberedSlides({{1, "a"}, {2, "b"}}, std::vector<uint16_t>{1, 1}), 2, plan, why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST(SlidesWriteback, AFileFromAnotherPresentationIsNoVersionOfTheDesktopOne) {
+    const SlidesFile desktopFile = numberedSlides({{1, "Quarterly results"}, {2, "Sales by region and month"},
+                                                   {3, "Questions welcome"}});
+    const std::vector<SlidesSlide> desktop = desktopFile.slides;
+    const auto versionOf = [&](const SlidesFile &file) {
+        std::vector<PlannedSlide> plan;
+        std::string why;
+        EXPECT_TRUE(planSlides(file, desktop.size(), plan, why)) << why;
+        return isVersionOf(file, plan, desktop);
+    };
+    // Edited, deleted, added and moved slides: still this presentation.
+    EXPECT_TRUE(versionOf(numberedSlides({{3, "Questions welcome"}, {1, "Quarterly results, revised"},
+                                          {0, "A slide made on the handheld"}})));
+    EXPECT_TRUE(versionOf(numberedSlides({{2, "Sales by region"}})));
+    // The same numbers over other texts, numbers past the deck, no numbers.
+    EXPECT_FALSE(versionOf(numberedSlides({{1, "Holiday photos"}, {2, "The beach at noon"}, {3, "Goodbye"}})));
+    EXPECT_FALSE(versionOf(numberedSlides({{4, "Quarterly results"}, {5, "Questions welcome"}})));
+    EXPECT_FALSE(versionOf(numberedSlides({{0, "Quarterly results"}})));
+    // Nothing to compare: taken as a version.
+    EXPECT_TRUE(versionOf(numberedSlides({})));
+}
 
 TEST(SlidesWriteback, SlideOrderListsThatArePermutationsGivePlaces) {
     struct Case {
@@ -112,12 +187,16 @@ TEST(SlidesWriteback, SpacingsComeBackInTheUnitTheyWereWrittenIn) {
 
 TEST(SlidesWriteback, ValuesInThePresentationProgramsNumberingGoBothWays) {
     EXPECT_EQ(kStoredTrue, -1);
-    const std::pair<uint32_t, int32_t> layouts[] = {{1, 0}, {2, 1}, {11, 19}, {12, 20}};
+    const std::pair<uint32_t, int32_t> layouts[] = {{1, 0}, {2, 1}, {3, 3}, {4, 8}, {11, 19}, {12, 20}, {27, 28}};
     for (auto [stored, autoLayout] : layouts) {
         EXPECT_EQ(storedLayout(autoLayout), stored);
         EXPECT_EQ(autoLayoutOf(stored), autoLayout);
     }
-    EXPECT_EQ(storedLayout(27), kLayoutBlank);
+    // A title slide of centred text is a title slide; what has no layout
+    // of ours is blank.
+    EXPECT_EQ(storedLayout(32), kLayoutTitle);
+    EXPECT_EQ(autoLayoutOf(kLayoutTitle), 0);
+    for (int32_t unknown : {21, 31, 99, -1}) EXPECT_EQ(storedLayout(unknown), kLayoutBlank);
     for (uint32_t alignment = 1; alignment <= 4; ++alignment)
         EXPECT_EQ(storedAlignment(paragraphAdjustOf(alignment)), alignment);
     EXPECT_EQ(storedAlignment(3), 2u);  // centred
@@ -181,4 +260,16 @@ TEST(SlidesWriteback, DesignTemplatesAreFoundInsideTheInstallationOnly) {
     EXPECT_TRUE(findDesignTemplate(root / "install", "../outside/Green.otp").empty());
     EXPECT_TRUE(findDesignTemplate(root / "install", "").empty());
     fs::remove_all(root);
+}
+
+TEST(SlidesWriteback, DesignTemplatesAreFoundByTheirMasterPagesName) {
+    const std::string styles =
+        "<office:master-styles><style:master-page style:name=\"Blue_20_Curve\" "
+        "style:display-name=\"Blue Curve\" draw:style-name=\"Mdp1\"/>"
+        "<style:master-page style:name=\"Plain\" draw:style-name=\"Mdp2\">"
+        "</style:master-page><style:master-page style:name=\"R&amp;D\"/></office:master-styles>";
+    for (const char *name : {"Blue Curve", "Plain", "R&D"}) EXPECT_TRUE(declaresMasterPage(styles, name)) << name;
+    for (const char *name : {"Blue_20_Curve", "Mdp1", "plain", "", "R&amp;D"})
+        EXPECT_FALSE(declaresMasterPage(styles, name)) << name;
+    EXPECT_FALSE(declaresMasterPage("<style:master-page style:name=\"Cut", "Cut"));
 }

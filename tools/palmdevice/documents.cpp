@@ -403,9 +403,12 @@ int newDocument(const Location &where, const std::string &name, const std::strin
     return 0;
 }
 
-int editDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o) {
-    std::vector<uint8_t> bytes;
-    if (!readDesktopFile(file, bytes)) return 1;
+namespace {
+
+// The document's new bytes stored as the handheld application saves an
+// edit: the same database or card file with its stamp raised.
+int storeEdit(const Location &where, const std::string &name, const std::vector<uint8_t> &bytes,
+              const std::string &sourceName, const DocumentOptions &o) {
     FileList list;
     if (int32_t e = loadList(where, o, list)) return report("cannot read the file list", e);
     ListItem *item = findItem(list, name);
@@ -421,7 +424,7 @@ int editDocument(const Location &where, const std::string &name, const std::stri
             sync::closeDatabase(db);
         }
         if (int32_t e = sync::deleteDatabase(name, 0)) return report("cannot replace \"" + name + "\"", e);
-        if (int32_t e = writeRamDocument(name, c, info.type, info.creator, bytes, file))
+        if (int32_t e = writeRamDocument(name, c, info.type, info.creator, bytes, sourceName))
             return report("cannot write the database \"" + name + "\"", e);
     } else if (int32_t e = writeCardFile(where.slot, joinCardPath(where.folder, item->record.name), bytes)) {
         return report("cannot write " + joinCardPath(where.folder, item->record.name), e);
@@ -433,10 +436,33 @@ int editDocument(const Location &where, const std::string &name, const std::stri
     return 0;
 }
 
+int32_t readDocument(const Location &where, const std::string &name, Container container, std::vector<uint8_t> &bytes) {
+    return where.ram ? readRamDocument(name, container, bytes)
+                     : readCardFile(where.slot, joinCardPath(where.folder, name), bytes);
+}
+
+}  // namespace
+
+int editDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o) {
+    std::vector<uint8_t> bytes;
+    if (!readDesktopFile(file, bytes)) return 1;
+    return storeEdit(where, name, bytes, file, o);
+}
+
+int editSlides(const Location &where, const std::string &name, const SlideEdit &edit, const DocumentOptions &o) {
+    std::vector<uint8_t> bytes;
+    if (const int32_t e = readDocument(where, name, Container::Slides, bytes))
+        return report("cannot read \"" + name + "\"", e);
+    qvimage::SlidesFile slides;
+    std::string why;
+    if (!qvimage::decodeSlidesFile(bytes, slides, why)) return problem("\"" + name + "\" is no Slides file: " + why);
+    if (!applySlideEdit(slides, edit, why)) return problem(why);
+    return storeEdit(where, name, qvimage::encodeSlidesFile(slides), name, o);
+}
+
 int getDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o) {
     std::vector<uint8_t> bytes;
-    const int32_t e = where.ram ? readRamDocument(name, o.container, bytes)
-                                : readCardFile(where.slot, joinCardPath(where.folder, name), bytes);
+    const int32_t e = readDocument(where, name, o.container, bytes);
     if (e) return report("cannot read \"" + name + "\"", e);
     if (!writeDesktopFile(file, bytes)) return 1;
     std::printf("Wrote %zu bytes to %s.\n", bytes.size(), file.c_str());

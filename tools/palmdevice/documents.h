@@ -4,6 +4,8 @@
 // sets a record's flags. A location is "ram" or "card:<slot>:<folder>".
 #pragma once
 
+#include "slide_edits.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +41,9 @@ struct DocumentOptions {
 int listDocuments(const Location &where, const DocumentOptions &o);
 int newDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o);
 int editDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o);
+// The presentation's Slides file changed as the handheld's presentation
+// program saves an edit.
+int editSlides(const Location &where, const std::string &name, const SlideEdit &edit, const DocumentOptions &o);
 int getDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o);
 int deleteDocument(const Location &where, const std::string &name, const DocumentOptions &o);
 int setDocumentFlags(const Location &where, const std::string &name, uint8_t flags, const DocumentOptions &o);

@@ -55,6 +55,10 @@ const char kUsage[] =
     "  doc-get <hh> <location> <name> <file> [--container ...]\n"
     "  doc-delete <hh> <location> <name> [--remove] [--attribute]\n"
     "  doc-flags <hh> <location> <name> <flags>\n"
+    "  slide-delete <hh> <location> <name> <n>        a presentation's slides, from 1\n"
+    "  slide-move <hh> <location> <name> <from> <to>\n"
+    "  slide-text <hh> <location> <name> <n> <text>   the first text box's text\n"
+    "  slide-add <hh> <location> <name> <after> <text> a new slide (after 0: first)\n"
     "  (document and list commands take --list NAME and --paths NAME)\n";
 
 int usage() {
@@ -373,6 +377,37 @@ int cmdFault(const Args &a) {
     return usage();
 }
 
+// A slide command's edit: its slide numbers and text after the name.
+std::optional<SlideEdit> parseSlideEdit(const std::string &command, const std::vector<std::string> &p) {
+    struct Shape {
+        const char *command;
+        SlideEdit::Kind kind;
+        size_t arguments;  // after the name
+        bool withText;
+    };
+    static const Shape kShapes[] = {{"slide-delete", SlideEdit::Kind::Delete, 1, false},
+                                    {"slide-move", SlideEdit::Kind::Move, 2, false},
+                                    {"slide-text", SlideEdit::Kind::Text, 2, true},
+                                    {"slide-add", SlideEdit::Kind::Add, 2, true}};
+    for (const Shape &shape : kShapes) {
+        if (command != shape.command || p.size() != 3 + shape.arguments) continue;
+        SlideEdit edit;
+        edit.kind = shape.kind;
+        const auto slide = parseInteger(p[3]);
+        if (!slide || *slide < 0) return std::nullopt;
+        edit.slide = size_t(*slide);
+        if (shape.withText) {
+            edit.text = p[4];
+        } else if (shape.arguments == 2) {
+            const auto to = parseInteger(p[4]);
+            if (!to || *to < 0) return std::nullopt;
+            edit.to = size_t(*to);
+        }
+        return edit;
+    }
+    return std::nullopt;
+}
+
 int documentCommand(const std::string &command, const Args &a) {
     if (a.positional.size() < 2) return usage();
     const auto where = parseLocation(a.positional[1]);
@@ -410,6 +445,11 @@ int documentCommand(const std::string &command, const Args &a) {
     if (command == "doc-edit" && p.size() == 4) return editDocument(*where, p[2], p[3], o);
     if (command == "doc-get" && p.size() == 4) return getDocument(*where, p[2], p[3], o);
     if (command == "doc-delete" && p.size() == 3) return deleteDocument(*where, p[2], o);
+    if (command.rfind("slide-", 0) == 0) {
+        const auto slideEdit = parseSlideEdit(command, p);
+        if (!slideEdit) return usage();
+        return editSlides(*where, p[2], *slideEdit, o);
+    }
     if (command == "doc-flags" && p.size() == 4) {
         const auto flags = parseInteger(p[3]);
         if (!flags || *flags < 0 || *flags > 255) return usage();
@@ -457,7 +497,8 @@ int main(int argc, char **argv) {
     else if (command == "card-get") status = cmdCardGet(a);
     else if (command == "card-rm") status = cmdCardRm(a);
     else if (command == "fault") status = cmdFault(a);
-    else if (command == "docs" || command.rfind("doc-", 0) == 0) status = documentCommand(command, a);
+    else if (command == "docs" || command.rfind("doc-", 0) == 0 || command.rfind("slide-", 0) == 0)
+        status = documentCommand(command, a);
     else return usage();
     deselectHandheld();
     return status;

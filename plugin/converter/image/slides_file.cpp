@@ -487,4 +487,31 @@ bool readSlidesFile(const std::string &path, SlidesFile &file, std::string &erro
     return decodeSlidesFile(bytes, file, error);
 }
 
+bool slidePlaces(const SlidesFile &file, std::vector<size_t> &places, std::string &why) {
+    const size_t count = file.slides.size();
+    places.assign(count, 0);
+    if (!file.slideOrder) {
+        for (size_t p = 0; p < count; ++p) places[p] = p;
+        return true;
+    }
+    const std::vector<uint16_t> &order = *file.slideOrder;
+    if (order.size() != count) {
+        why = "the slide order names " + std::to_string(order.size()) + " places for " + std::to_string(count) +
+              " slides";
+        return false;
+    }
+    std::vector<bool> taken(count, false);
+    for (size_t p = 0; p < count; ++p) {
+        const size_t place = order[p];
+        if (place < 1 || place > count || taken[place - 1]) {
+            why = "the slide order gives slide " + std::to_string(p + 1) + " the place " + std::to_string(place) +
+                  ", which is " + (place < 1 || place > count ? "no place" : "taken");
+            return false;
+        }
+        taken[place - 1] = true;
+        places[p] = place - 1;
+    }
+    return true;
+}
+
 }  // namespace qvimage

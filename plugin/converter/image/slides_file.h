@@ -121,6 +121,12 @@ struct SlidesFile {
     bool operator==(const SlidesFile &) const = default;
 };
 
+// For each slide record (from 0) the place it takes in the handheld's
+// presentation (from 0): the slide order list when there is one, else the
+// record's own place. false with `why` when the list is not a permutation
+// of 1 to the number of slides.
+bool slidePlaces(const SlidesFile &file, std::vector<size_t> &places, std::string &why);
+
 // The file's bytes, in the order the desktop writes them (the slide order
 // list last, when there is one).
 std::vector<uint8_t> encodeSlidesFile(const SlidesFile &file);
