@@ -269,9 +269,10 @@ void store(const Document &document, const fs::path &file, const char *filter) {
 std::string stylesPartOf(const Context &context, const fs::path &package) {
     constexpr sal_Int32 kMostBytes = 16 * 1024 * 1024;
     try {
+        const uno::Any url(fileUrl(package));
         const uno::Reference<container::XNameAccess> zip(
             context->getServiceManager()->createInstanceWithArgumentsAndContext(
-                "com.sun.star.packages.zip.ZipFileAccess", {uno::Any(fileUrl(package))}, context),
+                "com.sun.star.packages.zip.ZipFileAccess", uno::Sequence<uno::Any>(&url, 1), context),
             uno::UNO_QUERY_THROW);
         if (!zip->hasByName("styles.xml")) return {};
         uno::Reference<io::XInputStream> in;

@@ -16,11 +16,13 @@
 #include "office_fixtures.h"
 #include "office_runner.h"
 #include "sample_word.h"
+#include "slide_picture.h"
 #include "slides_file.h"
 #include "writer_support.h"
 
 #include <atomic>
 #include <set>
+#include <algorithm>
 #include <thread>
 
 using namespace synctest;
@@ -331,20 +333,47 @@ TEST_F(OfficeSyncTest, AHotSyncOfTwentyDocumentsStartsLibreOfficeOnce) {
 
 namespace {
 
-// The text of each slide's text shapes, a line a slide ("|" between shapes).
-std::vector<std::string> slideTexts(const qvimage::SlidesFile &file) {
-    std::vector<std::string> texts;
-    for (const qvimage::SlidesSlide &slide : file.slides) {
+// The texts of a slide's text shapes, sorted: a presentation written and
+// read again may list a slide's shapes in another order.
+std::multiset<std::string> shapeTexts(const qvimage::SlidesSlide &slide) {
+    std::multiset<std::string> texts;
+    for (const qvimage::SlidesTextShape &shape : slide.shapes) {
+        if (shape.substitute) continue;
         std::string text;
-        for (const qvimage::SlidesTextShape &shape : slide.shapes) {
-            if (shape.substitute) continue;
-            if (!text.empty()) text += "|";
-            for (const qvimage::SlidesTextPiece &piece : shape.pieces)
-                for (const qvimage::SlidesStretch &stretch : piece.stretches) text += stretch.text;
-        }
-        texts.push_back(text);
+        for (const qvimage::SlidesTextPiece &piece : shape.pieces)
+            for (const qvimage::SlidesStretch &stretch : piece.stretches) text += stretch.text;
+        texts.insert(text);
     }
     return texts;
+}
+
+// The text of each slide, a line a slide ("|" between its shapes).
+std::vector<std::string> slideTexts(const qvimage::SlidesFile &file) {
+    std::vector<std::string> lines;
+    for (const qvimage::SlidesSlide &slide : file.slides) {
+        std::string line;
+        for (const std::string &text : shapeTexts(slide)) line += (line.empty() ? "" : "|") + text;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// How far apart two slide pictures are: the pixel bytes that differ (the
+// whole size when their sizes differ). A picture drawn again from a
+// presentation LibreOffice wrote and read back differs a little from the
+// first drawing; another slide's graphics differ much more.
+size_t pictureDistance(const qvimage::SlidesPicture &a, const qvimage::SlidesPicture &b) {
+    const auto pixels = [](const qvimage::SlidesPicture &p) {
+        const size_t size = qvimage::pictureDataSize(p.width, p.height, p.bitsPerPixel);
+        std::vector<uint8_t> raw = p.data;
+        if (p.data.size() != size && !qvimage::decompressPixels(p.data, p.bitsPerPixel, size, raw)) raw.clear();
+        return raw;
+    };
+    const std::vector<uint8_t> pa = pixels(a), pb = pixels(b);
+    if (pa.size() != pb.size() || pa.empty()) return std::max(pa.size(), pb.size()) + 1;
+    size_t differ = 0;
+    for (size_t i = 0; i < pa.size(); ++i) differ += pa[i] != pb[i];
+    return differ;
 }
 
 // A presentation of three slides, each with one text box, as the handheld
@@ -474,13 +503,12 @@ TEST_F(OfficeSyncTest, TodaysPresentationsAndWorkbooksComeBackWithTheHandheldsEd
 TEST_F(OfficeSyncTest, SlideEditsKeepEachSlidesGraphicsWithItsText) {
     QV_CORPUS_OR_SKIP(corpus, "slides");
     const fs::path show = docs_ / "Show.ppt";
-    fs::copy_file(corpus / "54111.ppt", show);
+    fs::copy_file(corpus / "41246-2.ppt", show);
     fs::permissions(show, fs::perms::owner_write, fs::perm_options::add);
     add(show, "Tarvoc Slides");
     ASSERT_EQ(sync(), 0) << lastRun_.output;
     ASSERT_EQ(entryAt(show)->status, qv::kSynchronized) << joined(conduitLines());
     const qvimage::SlidesFile before = slidesOf(show);
-    const std::vector<std::string> texts = slideTexts(before);
     ASSERT_GE(before.slides.size(), 4u) << "the test needs four slides";
     for (size_t i = 0; i < 4; ++i)
         for (size_t j = i + 1; j < 4; ++j)
@@ -501,19 +529,31 @@ TEST_F(OfficeSyncTest, SlideEditsKeepEachSlidesGraphicsWithItsText) {
     // Each place: the desktop slide it holds (from 0), or none for the new one.
     std::vector<std::optional<size_t>> expected = {3, 1, 2, std::nullopt};
     for (size_t d = 4; d < before.slides.size(); ++d) expected.push_back(d);
-    const std::vector<std::string> now = slideTexts(after);
     for (size_t place = 0; place < expected.size(); ++place) {
         SCOPED_TRACE("place " + std::to_string(place + 1));
+        const qvimage::SlidesSlide &slide = after.slides[place];
         if (!expected[place]) {
-            EXPECT_EQ(now[place], "Added on the handheld");
+            EXPECT_EQ(shapeTexts(slide), std::multiset<std::string>{"Added on the handheld"});
             continue;
         }
         const size_t d = *expected[place];
-        EXPECT_EQ(after.slides[place].picture, before.slides[d].picture) << "the graphics of desktop slide " << d + 1;
-        if (d == 1)
-            EXPECT_EQ(now[place].rfind("Retyped on the handheld", 0), 0u) << now[place];
-        else
-            EXPECT_EQ(now[place], texts[d]);
+        // Its graphics are nearer its own desktop slide's than any other's
+        // of the first four.
+        const size_t own = pictureDistance(slide.picture, before.slides[d].picture);
+        for (size_t other = 0; other < 4; ++other)
+            if (other != d)
+                EXPECT_LT(own, pictureDistance(slide.picture, before.slides[other].picture))
+                    << "desktop slide " << d + 1 << " against " << other + 1;
+        std::multiset<std::string> texts = shapeTexts(before.slides[d]);
+        if (d == 1) {
+            // The first text box was retyped; the others are as they were.
+            std::string first;
+            for (const auto &piece : before.slides[d].shapes.front().pieces)
+                for (const auto &stretch : piece.stretches) first += stretch.text;
+            texts.erase(texts.find(first));
+            texts.insert("Retyped on the handheld");
+        }
+        EXPECT_EQ(shapeTexts(slide), texts);
     }
     officetest::expectNothingLeft();
 }
