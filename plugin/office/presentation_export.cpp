@@ -171,8 +171,8 @@ void writeText(const uno::Reference<drawing::XShape> &shape, const std::vector<W
     }
 }
 
-void addTextShape(const Document &document, const uno::Reference<drawing::XDrawPage> &page,
-                  const SlidesTextShape &record) {
+uno::Reference<drawing::XShape> addTextShape(const Document &document, const uno::Reference<drawing::XDrawPage> &page,
+                                             const SlidesTextShape &record) {
     const uno::Reference<lang::XMultiServiceFactory> factory(document, uno::UNO_QUERY_THROW);
     const bool autoShape = record.shapeType == SlidesTextShape::kAutoShape;
     const uno::Reference<drawing::XShape> shape(
@@ -200,6 +200,7 @@ void addTextShape(const Document &document, const uno::Reference<drawing::XDrawP
     const uint16_t right = std::max(record.right, record.left), bottom = std::max(record.bottom, record.top);
     shape->setPosition(awt::Point(hundredthsOfPoints(record.left), hundredthsOfPoints(record.top)));
     shape->setSize(awt::Size(hundredthsOfPoints(uint16_t(right - record.left)), hundredthsOfPoints(uint16_t(bottom - record.top))));
+    return shape;
 }
 
 void writeNotes(const uno::Reference<drawing::XDrawPage> &page, const std::string &notes) {
@@ -238,8 +239,13 @@ void replaceChangedTextShapes(const Document &document, const uno::Reference<dra
     }
     for (size_t i = 0; i < shapes.size(); ++i) {
         if (record.shapes[i] == now.shapes[i]) continue;
+        // The new shape takes the old one's place in the drawing order.
+        sal_Int32 zOrder = -1;
+        uno::Reference<beans::XPropertySet>(shapes[i], uno::UNO_QUERY_THROW)->getPropertyValue("ZOrder") >>= zOrder;
         page->remove(shapes[i]);
-        if (!isUntouchedSubstitute(record.shapes[i])) addTextShape(document, page, record.shapes[i]);
+        if (isUntouchedSubstitute(record.shapes[i])) continue;
+        const uno::Reference<drawing::XShape> added = addTextShape(document, page, record.shapes[i]);
+        if (zOrder >= 0) setIfKnown(uno::Reference<beans::XPropertySet>(added, uno::UNO_QUERY_THROW), "ZOrder", uno::Any(zOrder));
     }
 }
 
