@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +30,9 @@ namespace {
 
 constexpr auto kYieldEvery = std::chrono::milliseconds(100);
 constexpr long kDefaultTimeoutSeconds = 300;
+// A longer time-out is meant as "never": capped at a week, it cannot
+// overflow steady_clock's 64-bit nanoseconds when added to the time now.
+constexpr long kLongestTimeoutSeconds = 7L * 24 * 60 * 60;
 // How long a serving qvoffice may take to stop its LibreOffice (which it
 // kills itself after 10 seconds) before the runner kills the group.
 constexpr auto kStopTime = std::chrono::seconds(15);
@@ -43,8 +47,9 @@ fs::path officeProgram() {
 std::chrono::seconds timeout() {
     if (const char *text = std::getenv("QV_OFFICE_TIMEOUT"); text && *text) {
         char *end = nullptr;
+        // A number out of long's range comes back as LONG_MAX: capped too.
         const long seconds = std::strtol(text, &end, 10);
-        if (*end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
+        if (*end == '\0' && seconds > 0) return std::chrono::seconds(std::min(seconds, kLongestTimeoutSeconds));
     }
     return std::chrono::seconds(kDefaultTimeoutSeconds);
 }

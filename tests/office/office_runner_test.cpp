@@ -167,6 +167,26 @@ TEST_F(OfficeRunnerTest, AHungConversionEndsTheServingProgramAndTheNextStartsAfr
     expectNothingLeft();
 }
 
+TEST_F(OfficeRunnerTest, ATimeOutTooLongToCountMeansNeverNotAtOnce) {
+    for (const char *never : {"10000000000", "99999999999999999999999"}) {
+        SCOPED_TRACE(never);
+        ScopedEnv timeout("QV_OFFICE_TIMEOUT", never);
+        {
+            ScopedEnv mode("QV_FAKE_OFFICE", "exit:0");
+            qvplugin::OfficeReport report;
+            EXPECT_EQ(qvplugin::runOfficeProgram({"office"}, &report), OfficeOutcome::Written) << report.why;
+        }
+        ScopedEnv mode("QV_FAKE_OFFICE", "answer:0");
+        qvplugin::OfficeSession session;
+        qvplugin::OfficeReport report;
+        EXPECT_EQ(session.run({"office", source.string(), destination.string(), "53", "1"}, &report),
+                  OfficeOutcome::Written)
+            << report.why;
+        session.stop();
+        expectNothingLeft();
+    }
+}
+
 TEST_F(OfficeRunnerTest, PairsNoOfficeProgramConvertsStartNothing) {
     const std::pair<int32_t, int32_t> pairs[] = {{31, 32}, {32, 31}, {1, 6}, {6, 1}, {1, 21}, {21, 1}, {33, 39}, {5, 1},
                                                  {53, 6}, {55, 32}, {3, 38}, {57, 1}};
