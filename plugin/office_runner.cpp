@@ -4,6 +4,7 @@
 #include "module_file.h"
 #include "office_protocol.h"
 #include "process_group.h"
+#include "run_folder.h"
 #include "sync_manager.h"
 
 #include <poll.h>
@@ -54,27 +55,11 @@ std::chrono::seconds timeout() {
     return std::chrono::seconds(kDefaultTimeoutSeconds);
 }
 
-// The run's private folder, removed with everything in it at the end.
-class RunFolder {
+// The run's private folder in the machine's temporary folder, removed with
+// everything in it at the end; dead runs' folders there go first.
+class RunFolder : public qvoffice::OwnedRunFolder {
 public:
-    RunFolder() {
-        std::error_code ec;
-        const fs::path temp = platform::tempFolder();
-        fs::create_directories(temp, ec);
-        std::string pattern = (temp / "qvoffice-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~RunFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    RunFolder(const RunFolder &) = delete;
-    RunFolder &operator=(const RunFolder &) = delete;
-
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
+    RunFolder() : OwnedRunFolder(platform::tempFolder()) {}
 };
 
 // This process's environment with the run's TMPDIR and the parent's pid.
