@@ -4,6 +4,7 @@
 #include "module_file.h"
 #include "office_protocol.h"
 #include "process_group.h"
+#include "run_folder.h"
 #include "sync_manager.h"
 
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +31,9 @@ namespace {
 
 constexpr auto kYieldEvery = std::chrono::milliseconds(100);
 constexpr long kDefaultTimeoutSeconds = 300;
+// A longer time-out is meant as "never": capped at a week, it cannot
+// overflow steady_clock's 64-bit nanoseconds when added to the time now.
+constexpr long kLongestTimeoutSeconds = 7L * 24 * 60 * 60;
 // How long a serving qvoffice may take to stop its LibreOffice (which it
 // kills itself after 10 seconds) before the runner kills the group.
 constexpr auto kStopTime = std::chrono::seconds(15);
@@ -43,33 +48,18 @@ fs::path officeProgram() {
 std::chrono::seconds timeout() {
     if (const char *text = std::getenv("QV_OFFICE_TIMEOUT"); text && *text) {
         char *end = nullptr;
+        // A number out of long's range comes back as LONG_MAX: capped too.
         const long seconds = std::strtol(text, &end, 10);
-        if (*end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
+        if (*end == '\0' && seconds > 0) return std::chrono::seconds(std::min(seconds, kLongestTimeoutSeconds));
     }
     return std::chrono::seconds(kDefaultTimeoutSeconds);
 }
 
-// The run's private folder, removed with everything in it at the end.
-class RunFolder {
+// The run's private folder in the machine's temporary folder, removed with
+// everything in it at the end; dead runs' folders there go first.
+class RunFolder : public qvoffice::OwnedRunFolder {
 public:
-    RunFolder() {
-        std::error_code ec;
-        const fs::path temp = platform::tempFolder();
-        fs::create_directories(temp, ec);
-        std::string pattern = (temp / "qvoffice-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~RunFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    RunFolder(const RunFolder &) = delete;
-    RunFolder &operator=(const RunFolder &) = delete;
-
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
+    RunFolder() : OwnedRunFolder(platform::tempFolder()) {}
 };
 
 // This process's environment with the run's TMPDIR and the parent's pid.

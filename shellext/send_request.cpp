@@ -5,7 +5,6 @@
 #include "instance.h"
 #include "shell_texts.h"
 
-#include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
@@ -116,19 +115,7 @@ std::string errorMessage(const std::string &failure, const std::vector<std::stri
         if (!text.empty()) text += "\n\n";
         text += "These cannot be sent to Tarvoc Papyrine (only files on this computer, with names without line "
                 "breaks, in UTF-8):";
-        for (const std::string &r : refused) {
-            std::string shown;
-            for (unsigned char c : r) {
-                if (c == '\n') shown += "\\n";
-                else if (c == '\r') shown += "\\r";
-                else if (c < 0x20) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                    shown += hex;
-                } else shown += char(c);
-            }
-            text += "\n" + shown;
-        }
+        for (const std::string &r : refused) text += "\n" + desk::printableName(r);
     }
     return text;
 }

@@ -48,12 +48,25 @@ std::optional<std::string> takeUserArgument(std::vector<std::string> &args);
 // The arguments as absolute, normalised paths ("/I" alone is kept as it is).
 std::vector<std::string> absoluteArguments(const std::vector<std::string> &args);
 
+// A name as messages show it: line breaks and other control characters,
+// and bytes that are not UTF-8, as escapes (\n, \r, \xNN).
+std::string printableName(std::string_view name);
+
 // How long a second start waits for the first one's window to appear.
 constexpr int kWindowWaitMs = 5000;
 
+struct HandOverResult {
+    int status = 0;                    // 0 when the window took what could travel, else 1
+    std::string failure;               // why the window took nothing
+    std::vector<std::string> sent;     // the paths that travelled (or were to)
+    std::vector<std::string> refused;  // the names that cannot travel in the block
+};
+
 // The second start: waits up to waitMs for the window, restores it and hands
-// the arguments over. 0 when done; 1 with error set when no window appeared
-// or it did not take the files.
-int handOverToRunningInstance(const std::vector<std::string> &args, int waitMs, std::string &error);
+// over the arguments that can travel in the block. Status 1 when no window
+// appeared or took the files, or when none of the files could travel.
+HandOverResult handOverToRunningInstance(const std::vector<std::string> &args, int waitMs);
+// What the second start tells the user; empty when everything went.
+std::string handOverMessage(const HandOverResult &result);
 
 }  // namespace desk

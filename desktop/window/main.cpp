@@ -57,21 +57,14 @@ int main(int argc, char **argv) {
     auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
     if (mutex && mutex->alreadyExisted()) {
         mutex->close();
-        std::string error;
-        const int status = desk::handOverToRunningInstance(args, desk::kWindowWaitMs, error);
-        if (status != 0) {
-            std::fprintf(stderr, "PapyrineDesk: %s; these files were not handed over:\n", error.c_str());
-            for (const std::string &a : args) std::fprintf(stderr, "  %s\n", a.c_str());
+        const desk::HandOverResult result = desk::handOverToRunningInstance(args, desk::kWindowWaitMs);
+        if (const std::string message = desk::handOverMessage(result); !message.empty()) {
+            std::fprintf(stderr, "PapyrineDesk: %s\n", message.c_str());
+            std::fflush(stderr);
             QApplication app(argc, argv);
-            desk::showError(nullptr, QString("%1. These files were not added:\n%2")
-                                         .arg(QString::fromStdString(error))
-                                         .arg(QString::fromStdString([&] {
-                                             std::string list;
-                                             for (const std::string &a : args) list += a + "\n";
-                                             return list;
-                                         }())));
+            desk::showError(nullptr, QString::fromStdString(message));
         }
-        return status;
+        return result.status;
     }
 
     QApplication app(argc, argv);

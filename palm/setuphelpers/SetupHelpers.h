@@ -20,7 +20,9 @@ enum {
 };
 
 /* Non-zero when the face was queued; zero for an unknown user, family,
- * style flag or face, or when it could not be packed or queued. */
+ * style flag or face, for a file that is no sound TrueType font (its header
+ * or table directory damaged, a table missing), or when it could not be
+ * packed or queued. */
 QV_EXPORT int32_t queue_ttf(const char *userName, const char *fontName, int32_t style);
 
 #endif

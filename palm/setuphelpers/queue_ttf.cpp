@@ -1,6 +1,7 @@
-// queue_ttf: finds the face, packs its file and hands the database to the
-// Install Aide for handheld RAM. The database is written to a temporary
-// folder of its own first; the Install Aide keeps its own copy.
+// queue_ttf: finds the face, checks its file's tables, packs the file and
+// hands the database to the Install Aide for handheld RAM. The database is
+// written to a temporary folder of its own first; the Install Aide keeps its
+// own copy.
 #include "SetupHelpers.h"
 #include "font_database.h"
 #include "font_faces.h"
@@ -8,6 +9,7 @@
 #include "install_aide.h"
 #include "handheld.h"
 #include "temp_files.h"
+#include "truetype_tables.h"
 #include "user_manager.h"
 
 #include <filesystem>
@@ -73,6 +75,8 @@ int32_t queue_ttf(const char *userName, const char *fontName, int32_t style) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!palm::readWholeFile(face->file, bytes, error, kMaxFontFile) || bytes.empty()) return 0;
+    // fontconfig lists what it scanned once: the file may be damaged since.
+    if (!setuphelpers::trueTypeProblem(bytes).empty()) return 0;
     const std::string name =
         setuphelpers::fontDatabaseName(face->family, platform::fonts::styleText(wanted->bold, wanted->italic));
     return queueDatabase(userId, setuphelpers::packFont(name, bytes)) ? 1 : 0;

@@ -6,6 +6,7 @@
 #include "office_protocol.h"
 #include "presentation_export.h"
 #include "presentation_import.h"
+#include "run_folder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -182,9 +184,9 @@ public:
     bool prepare(Options &options) {
         if (options.runFolder.empty()) {
             const char *tmp = std::getenv("TMPDIR");
-            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvoffice-XXXXXX";
-            if (!::mkdtemp(pattern.data())) return false;
-            options.runFolder = owned_ = pattern;
+            owned_ = std::make_unique<OwnedRunFolder>(tmp && *tmp ? tmp : "/tmp");
+            if (owned_->path().empty()) return false;
+            options.runFolder = owned_->path();
         }
         std::error_code ec;
         const fs::path tmp = options.runFolder / "tmp";
@@ -194,13 +196,9 @@ public:
         ::setenv("TMPDIR", tmp.c_str(), 1);
         return true;
     }
-    ~RunFolder() {
-        std::error_code ec;
-        if (!owned_.empty()) fs::remove_all(owned_, ec);
-    }
 
 private:
-    fs::path owned_;
+    std::unique_ptr<OwnedRunFolder> owned_;
 };
 
 }  // namespace

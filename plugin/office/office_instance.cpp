@@ -1,6 +1,7 @@
 #include "office_instance.h"
 
 #include "process_group.h"
+#include "run_folder.h"
 
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -9,6 +10,7 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
 #include <rtl/bootstrap.hxx>
+#include <rtl/digest.h>
 #include <rtl/ustring.hxx>
 
 #include <signal.h>
@@ -57,6 +59,31 @@ std::string uniquePipeName() {
     return name;
 }
 
+// The socket of a LibreOffice pipe of this user, bound in /tmp.
+fs::path pipeSocket(const std::string &pipeName) {
+    return fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName);
+}
+
+// The pipe LibreOffice binds for later starts on the same profile:
+// "SingleOfficeIPC_" and the MD5 digest of the profile's URL in UTF-16,
+// each byte in hex without leading zeros. Empty when it cannot be worked
+// out; should LibreOffice name it otherwise, the path is merely not there.
+fs::path singleInstanceSocket(const std::string &profileUrl) {
+    if (profileUrl.empty()) return {};
+    const OUString url = toOUString(profileUrl);
+    sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
+    if (rtl_digest_MD5(url.getStr(), sal_uInt32(url.getLength()) * sizeof(sal_Unicode), digest, sizeof digest) !=
+        rtl_Digest_E_None)
+        return {};
+    std::string name = "SingleOfficeIPC_";
+    for (const sal_uInt8 byte : digest) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%x", unsigned(byte));
+        name += hex;
+    }
+    return pipeSocket(name);
+}
+
 // The process's state without waiting: running, or ended with this status.
 bool hasEnded(pid_t process, int &status) { return ::waitpid(process, &status, WNOHANG) == process; }
 
@@ -92,6 +119,11 @@ bool OfficeInstance::start(std::string &why) {
         return false;
     }
     pipeName_ = uniquePipeName();
+    // Written down before LibreOffice binds them: a run killed from here on
+    // leaves its sockets to the next run's cleaning.
+    recordPipeSocket(runFolder_, acceptSocket());
+    if (const fs::path ipc = singleInstanceSocket(fileUrl(runFolder_ / "profile")); !ipc.empty())
+        recordPipeSocket(runFolder_, ipc);
     const auto deadline = steady_clock::now() + kConnectTime;
     if (launch(why) && connect(deadline, why)) return true;
     abandon();
@@ -106,9 +138,13 @@ void OfficeInstance::abandon() {
     removeSockets();
 }
 
+fs::path OfficeInstance::acceptSocket() const {
+    return pipeSocket(pipeName_);
+}
+
 void OfficeInstance::removeSockets() {
     // The accept pipe's socket is this run's own, known by its name.
-    sockets_.push_back(fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipeName_));
+    sockets_.push_back(acceptSocket());
     std::error_code ec;
     for (const fs::path &socket : sockets_) fs::remove(socket, ec);
     sockets_.clear();
@@ -180,8 +216,11 @@ bool OfficeInstance::connect(steady_clock::time_point deadline, std::string &why
             try {
                 remote_.set(resolver->resolve(address), uno::UNO_QUERY_THROW);
                 desktop_ = frame::Desktop::create(remote_);
-                // Known now, so that they can go even if LibreOffice crashes.
+                // Known now, so that they can go even if LibreOffice crashes
+                // or the run is killed (written down again when their names
+                // were known before: a second line does no harm).
                 sockets_ = pipeSocketsOf({office_});
+                for (const fs::path &socket : sockets_) recordPipeSocket(runFolder_, socket);
                 return true;
             } catch (const connection::NoConnectException &) {
                 std::this_thread::sleep_for(kPoll);

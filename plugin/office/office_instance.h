@@ -46,6 +46,8 @@ private:
     void abandon();
     // After LibreOffice ended, however: removes the pipe sockets it left.
     void removeSockets();
+    // The socket of the pipe LibreOffice accepts on, in /tmp.
+    std::filesystem::path acceptSocket() const;
 
     std::filesystem::path runFolder_;
     std::filesystem::path programFolder_;

@@ -2,6 +2,7 @@
 // emulated handheld by a HotSync of the built tools; its failures as the
 // user sees them.
 #include "SetupHelpers.h"
+#include "byte_order.h"
 #include "courier_window.h"
 #include "dynamic_library.h"
 #include "font_database.h"
@@ -11,6 +12,7 @@
 #include "palm_test_support.h"
 #include "pdb_file.h"
 #include "registry.h"
+#include "truetype_tables.h"
 #include "user_manager.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -291,6 +294,76 @@ TEST_F(FontCourierTest, TheFontLibraryQueuesKnownFacesOnly) {
     std::vector<std::string> queued;
     for (const auto &q : palm::installaide::queuedFiles(ann())) queued.push_back(q.file.filename().string());
     EXPECT_EQ(queued, (std::vector<std::string>{"DejaVu Sans Italic.pdb", "DejaVu Serif Bold Italic.pdb"}));
+}
+
+// A font file that fontconfig listed and that was damaged since: written
+// over in place, so that fontconfig's cache of its folder still holds.
+void damageInPlace(const fs::path &file, size_t at, const std::vector<uint8_t> &bytes) {
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(std::streamoff(at));
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(FontCourierTest, AFontWithADamagedHeaderIsNotQueuedNorInstalled) {
+    const fs::path bold = fonts_ / "DejaVuSans-Bold.ttf";
+    const auto intact = palmtest::readFile(bold);
+    const size_t directoryEnd = 12 + 16 * size_t(qv::loadBE16(&intact[4]));
+    damageInPlace(bold, 0, std::vector<uint8_t>(directoryEnd, 0));
+    ASSERT_EQ(platform::fonts::findFace("DejaVu Sans", true, false)->file, bold.string()) << "still listed";
+
+    platform::DynamicLibrary library;
+    std::string error;
+    ASSERT_TRUE(library.load(binDir() + "/libSetupHelpers.so", error)) << error;
+    decltype(&queue_ttf) queue = nullptr;
+    ASSERT_TRUE(library.bind(queue, "queue_ttf"));
+    EXPECT_EQ(queue("Ann", "DejaVu Sans", QUEUE_TTF_BOLD), 0);
+    EXPECT_EQ(queue("Ann", "DejaVu Sans", QUEUE_TTF_REGULAR), 1);
+    tool("hotsync", {"sync", "hh"});
+    const std::string listed = tool("palmdevice", {"list", "hh"});
+    EXPECT_NE(listed.find("DejaVu Sans"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find("DejaVu Sans Bold"), std::string::npos) << listed;
+}
+
+TEST(FontTables, DamagedHeadersDirectoriesAndTablesAreRefused) {
+    const auto font = palmtest::readFile(kSystemFonts / "DejaVuSans.ttf");
+    if (font.empty()) GTEST_SKIP() << "the DejaVu fonts are not installed";
+    ASSERT_EQ(setuphelpers::trueTypeProblem(font), "");
+    const size_t tables = qv::loadBE16(&font[4]);
+    // The directory entry of a table, found by its tag.
+    auto entryOf = [&](const char *tag) {
+        for (size_t i = 0; i < tables; ++i)
+            if (std::memcmp(&font[12 + 16 * i], tag, 4) == 0) return 12 + 16 * i;
+        ADD_FAILURE() << "no " << tag;
+        return size_t(0);
+    };
+    auto setBE32 = [](std::vector<uint8_t> &bytes, size_t at, uint32_t value) { qv::storeBE32(&bytes[at], value); };
+    const size_t head = qv::loadBE32(&font[entryOf("head") + 8]);
+    const struct Case {
+        const char *what;
+        std::function<void(std::vector<uint8_t> &)> damage;
+        const char *problem;
+    } cases[] = {
+        {"header and directory zeroed", [&](auto &b) { std::fill_n(b.begin(), 12 + 16 * tables, 0); },
+         "not a TrueType font"},
+        {"OpenType with CFF outlines", [&](auto &b) { std::memcpy(b.data(), "OTTO", 4); }, "not a TrueType font"},
+        {"'true' fonts are TrueType", [&](auto &b) { std::memcpy(b.data(), "true", 4); }, ""},
+        {"no tables", [&](auto &b) { b[4] = b[5] = 0; }, "no tables"},
+        {"a directory past the end", [&](auto &b) { b[4] = b[5] = 0xFF; }, "directory past the end"},
+        {"a table past the end", [&](auto &b) { setBE32(b, entryOf("cmap") + 12, uint32_t(b.size())); },
+         "cmap past the end"},
+        {"an offset that wraps", [&](auto &b) { setBE32(b, entryOf("loca") + 8, 0xFFFFFFF0); }, "loca past the end"},
+        {"a required table missing", [&](auto &b) { std::memcpy(&b[entryOf("glyf")], "glyx", 4); }, "no glyf"},
+        {"a head table without its magic", [&](auto &b) { setBE32(b, head + 12, 0); }, "damaged head"},
+        {"cut to its header", [&](auto &b) { b.resize(8); }, "too short"},
+        {"cut in its tables", [&](auto &b) { b.resize(b.size() / 2); }, "past the end"},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> damaged = font;
+        c.damage(damaged);
+        const std::string problem = setuphelpers::trueTypeProblem(damaged);
+        if (*c.problem == '\0') EXPECT_EQ(problem, "") << c.what;
+        else EXPECT_NE(problem.find(c.problem), std::string::npos) << c.what << ": " << problem;
+    }
 }
 
 TEST(FontDatabaseName, TheFamilyIsCutSoThatTheStyleFits) {

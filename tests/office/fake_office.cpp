@@ -7,9 +7,14 @@
 // requests on its input: "answer:N" answers each with N (writing the
 // destination first when N is 0) until its input ends; "babble" answers
 // with an endless line; "exit:N" ends with N
-// at the first request, "sleep" and "child" hang there. Each process appends
-// a line to the file named by QV_FAKE_OFFICE_RECORD: "ran <arguments>",
-// "socket <path>", "request <line>", "end" (its input ended).
+// at the first request, "sleep" and "child" hang there. Started as
+// "fake_office --own-run-folder PARENT" it is a run that owns a run folder
+// in PARENT and a pipe socket recorded there, and hangs until killed. Each
+// process appends a line to the file named by QV_FAKE_OFFICE_RECORD: "ran
+// <arguments>", "socket <path>", "owner <pid> <folder> <socket>", "request
+// <line>", "end" (its input ended).
+#include "run_folder.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -35,8 +40,13 @@ void record(const std::string &line) {
     for (;;) ::pause();
 }
 
-[[noreturn]] void runChild() {
-    const std::string path = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_qvfake_" + std::to_string(::getpid());
+std::string pipeSocketPath() {
+    return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_qvfake_" + std::to_string(::getpid());
+}
+
+// Binds a LibreOffice-like pipe socket in /tmp, as LibreOffice does.
+void bindPipeSocket() {
+    const std::string path = pipeSocketPath();
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -44,6 +54,18 @@ void record(const std::string &line) {
     if (listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
         ::listen(listener, 1) == 0)
         record("socket " + path);
+}
+
+[[noreturn]] void runChild() {
+    bindPipeSocket();
+    hang();
+}
+
+[[noreturn]] void ownRunFolder(const char *parent) {
+    qvoffice::OwnedRunFolder folder(parent);
+    qvoffice::recordPipeSocket(folder.path(), pipeSocketPath());
+    bindPipeSocket();
+    record("owner " + std::to_string(::getpid()) + " " + folder.path().string() + " " + pipeSocketPath());
     hang();
 }
 
@@ -90,6 +112,7 @@ void serve(const std::string &how) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) runChild();
+    if (argc == 3 && std::strcmp(argv[1], "--own-run-folder") == 0) ownRunFolder(argv[2]);
     std::string line = "ran";
     for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
     record(line);

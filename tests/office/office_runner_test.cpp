@@ -2,7 +2,8 @@
 // children behind, with fake programs in its place: every failure makes the
 // conversion fail, and no process, run folder or pipe socket of the run
 // stays. The session keeps one serving program for many conversions and
-// replaces it when it failed.
+// replaces it when it failed. What a killed run leaves goes at the next
+// start of a run, and only then, never what a live run holds.
 #include "office_test_support.h"
 
 #include "office_converters.h"
@@ -10,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <sstream>
 
 using namespace officetest;
@@ -167,6 +173,26 @@ TEST_F(OfficeRunnerTest, AHungConversionEndsTheServingProgramAndTheNextStartsAfr
     expectNothingLeft();
 }
 
+TEST_F(OfficeRunnerTest, ATimeOutTooLongToCountMeansNeverNotAtOnce) {
+    for (const char *never : {"10000000000", "99999999999999999999999"}) {
+        SCOPED_TRACE(never);
+        ScopedEnv timeout("QV_OFFICE_TIMEOUT", never);
+        {
+            ScopedEnv mode("QV_FAKE_OFFICE", "exit:0");
+            qvplugin::OfficeReport report;
+            EXPECT_EQ(qvplugin::runOfficeProgram({"office"}, &report), OfficeOutcome::Written) << report.why;
+        }
+        ScopedEnv mode("QV_FAKE_OFFICE", "answer:0");
+        qvplugin::OfficeSession session;
+        qvplugin::OfficeReport report;
+        EXPECT_EQ(session.run({"office", source.string(), destination.string(), "53", "1"}, &report),
+                  OfficeOutcome::Written)
+            << report.why;
+        session.stop();
+        expectNothingLeft();
+    }
+}
+
 TEST_F(OfficeRunnerTest, PairsNoOfficeProgramConvertsStartNothing) {
     const std::pair<int32_t, int32_t> pairs[] = {{31, 32}, {32, 31}, {1, 6}, {6, 1}, {1, 21}, {21, 1}, {33, 39}, {5, 1},
                                                  {53, 6}, {55, 32}, {3, 38}, {57, 1}};
@@ -195,5 +221,88 @@ TEST_F(OfficeRunnerTest, ChildrenOfAProgramThatEndedAreKilled) {
     ScopedEnv mode("QV_FAKE_OFFICE", "child-exit");
     EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::Failed);
     for (const fs::path &socket : recordedSockets()) EXPECT_FALSE(fs::exists(socket));
+    expectNothingLeft();
+}
+
+namespace {
+
+// A run in a process of its own: owns a run folder in the machine's
+// temporary folder with a pipe socket recorded in it, until killed.
+struct OwningProcess {
+    pid_t pid = -1;
+    fs::path folder, socket;
+};
+
+OwningProcess startOwner(const fs::path &record) {
+    OwningProcess owner;
+    const std::string parent = platform::tempFolder().string();
+    owner.pid = ::fork();
+    if (owner.pid == 0) {
+        ::execl(FAKE_OFFICE_PATH, FAKE_OFFICE_PATH, "--own-run-folder", parent.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    const std::string started = "owner " + std::to_string(owner.pid) + " ";
+    for (int i = 0; i < 500 && owner.folder.empty(); ++i, ::usleep(20000)) {
+        std::istringstream in(readText(record));
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(started, 0) != 0) continue;
+            std::istringstream fields(line.substr(started.size()));
+            std::string folder, socket;
+            fields >> folder >> socket;
+            owner.folder = folder;
+            owner.socket = socket;
+        }
+    }
+    return owner;
+}
+
+void endOwner(const OwningProcess &owner) {
+    ::kill(owner.pid, SIGKILL);
+    ::waitpid(owner.pid, nullptr, 0);
+}
+
+}  // namespace
+
+TEST_F(OfficeRunnerTest, TheNextRunClearsWhatKilledRunsLeftAndKeepsWhatLiveRunsHold) {
+    // A live run of this process: a serving program.
+    ScopedEnv answering("QV_FAKE_OFFICE", "answer:0");
+    qvplugin::OfficeSession session;
+    ASSERT_EQ(session.run({"office", source.string(), destination.string(), "53", "1"}), OfficeOutcome::Written);
+    const OwningProcess killed = startOwner(record), living = startOwner(record);
+    ASSERT_FALSE(killed.folder.empty()) << readText(record);
+    ASSERT_FALSE(living.folder.empty()) << readText(record);
+    endOwner(killed);
+    // A killed run's folder whose record names more than its sockets.
+    const fs::path precious = home.root() / "precious.txt";
+    plugintest::writeBytes(precious, {1});
+    std::ofstream(killed.folder / "pipes", std::ios::app) << precious.string() << "\n/tmp\n";
+    // A folder naming a live process (this one) as its owner without its
+    // lock: a dead run whose pid was taken again.
+    const fs::path reused = platform::tempFolder() / "qvoffice-reused";
+    fs::create_directories(reused / "profile");
+    std::ofstream(reused / "owner") << ::getpid() << "\n";
+    // A folder without an owner file is not known to be dead.
+    const fs::path unknown = platform::tempFolder() / "qvoffice-unknown";
+    fs::create_directories(unknown);
+    EXPECT_EQ(runFolders().size(), 5u);
+    EXPECT_TRUE(fs::exists(killed.socket)) << "what the fault leaves";
+
+    ScopedEnv ending("QV_FAKE_OFFICE", "exit:0");
+    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::Written);
+    EXPECT_FALSE(fs::exists(killed.folder));
+    EXPECT_FALSE(fs::exists(killed.socket));
+    EXPECT_FALSE(fs::exists(reused));
+    EXPECT_TRUE(fs::exists(precious));
+    EXPECT_TRUE(fs::exists(unknown));
+    EXPECT_TRUE(fs::exists(living.folder));
+    EXPECT_TRUE(fs::exists(living.socket));
+    EXPECT_TRUE(session.running());
+    EXPECT_EQ(runFolders().size(), 3u);
+
+    endOwner(living);
+    session.stop();
+    fs::remove(unknown);
+    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::Written);
+    EXPECT_FALSE(fs::exists(living.socket));
     expectNothingLeft();
 }

@@ -4,7 +4,8 @@
 // picture, text beyond ASCII), go to the emulated handheld as Docs files
 // with their text, an edit on the handheld comes back in the file's own
 // format, damaged and protected files fail with their reason and leave
-// everything as it was, and one LibreOffice serves a whole HotSync.
+// everything as it was, one LibreOffice serves a whole HotSync, and what a
+// HotSync killed while LibreOffice converts leaves goes at the next one.
 #include "office_test_support.h"
 #include "sync_test_support.h"
 
@@ -15,12 +16,18 @@
 #include "corpus_dir.h"
 #include "office_fixtures.h"
 #include "office_runner.h"
+#include "process_group.h"
 #include "sample_word.h"
 #include "slide_picture.h"
 #include "slides_file.h"
 #include "writer_support.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <csignal>
 #include <set>
 #include <algorithm>
 #include <thread>
@@ -555,5 +562,44 @@ TEST_F(OfficeSyncTest, SlideEditsKeepEachSlidesGraphicsWithItsText) {
         }
         EXPECT_EQ(shapeTexts(slide), texts);
     }
+    officetest::expectNothingLeft();
+}
+
+TEST_F(OfficeSyncTest, WhatAKilledHotSyncLeftGoesAtTheNextHotSync) {
+    const fs::path word = home_ / "note.doc";
+    ASSERT_EQ(qvtest::writeSampleWord(word, {"Note", "Killed halfway."}), "");
+    convertWithLibreOffice(word, docs_ / "Note.docx", 1, 53);
+    add(docs_ / "Note.docx");
+
+    // The HotSync in a process of its own, killed once its LibreOffice is
+    // up: both its pipes bound (LibreOffice's own and the one it accepts
+    // on), found from the process that carries the run folder.
+    const std::string runFolders = (platform::tempFolder() / "qvoffice-").string();
+    const std::string program = std::string(QV_BIN_DIR) + "/hotsync";
+    const pid_t hotsync = ::fork();
+    if (hotsync == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(program.c_str(), program.c_str(), "sync", "hh", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    std::vector<fs::path> sockets;
+    for (int i = 0; i < 6000 && sockets.size() < 2; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+        for (const std::string &process : officetest::processesMentioning(runFolders))
+            if (process.find("soffice.bin") != std::string::npos)
+                sockets = qvoffice::pipeSocketsOf({pid_t(std::stol(process))});
+    ::kill(hotsync, SIGKILL);
+    ::waitpid(hotsync, nullptr, 0);
+    ASSERT_EQ(sockets.size(), 2u);
+    // qvoffice and LibreOffice end with it; their folder and sockets stay.
+    for (int i = 0; i < 1500 && !officetest::processesMentioning(runFolders).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(officetest::runFolders().size(), 1u);
+    for (const fs::path &socket : sockets) EXPECT_TRUE(fs::exists(socket)) << socket;
+
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(entryAt(docs_ / "Note.docx")->status, qv::kSynchronized);
+    for (const fs::path &socket : sockets) EXPECT_FALSE(fs::exists(socket)) << socket;
     officetest::expectNothingLeft();
 }

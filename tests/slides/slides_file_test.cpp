@@ -266,6 +266,24 @@ TEST(SlidesPictures, CompressionIsUsedUpToEightyPercent) {
     EXPECT_FALSE(decompressPixels(Bytes{0, 1}, 8, 8, back)) << "a zero count";
 }
 
+TEST(SlidesPictures, ADamagedSizeReservesNoMoreThanTheDataOrTheLimitAllow) {
+    // 65276 x 65529 at 16 bits claims 8.5 GB: refused before anything is unpacked.
+    SlidesPicture huge;
+    huge.width = 65276;
+    huge.height = 65529;
+    huge.bitsPerPixel = 16;
+    huge.data = {0x02, 0x00, 0x12, 0x34};
+    Image image;
+    std::string error;
+    EXPECT_FALSE(pictureToImage(huge, image, error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+
+    // Two bytes unpack to 127 at most, whatever size the caller expects.
+    Bytes back;
+    EXPECT_FALSE(decompressPixels(Bytes{0x7F, 1}, 8, SIZE_MAX / 2, back));
+    EXPECT_LE(back.capacity(), 127u);
+}
+
 TEST(SlidesFileRoundTrip, WriteReadWriteIsByteIdentical) {
     const SlidesFile f = richFile();
     const Bytes first = encodeSlidesFile(f);

@@ -3,6 +3,7 @@
 #include "byte_order.h"
 #include "word_writer_pictures.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qvimage {
@@ -10,6 +11,8 @@ namespace qvimage {
 namespace {
 
 constexpr int kMaxRun = 127;
+
+size_t maxPictureData(uint32_t bitsPerPixel) { return bitsPerPixel == 16 ? kMaxPictureData16 : kMaxPictureData8; }
 
 }  // namespace
 
@@ -62,7 +65,9 @@ std::vector<uint8_t> compressPixels(std::span<const uint8_t> raw, uint32_t bitsP
 bool decompressPixels(std::span<const uint8_t> packed, uint32_t bitsPerPixel, size_t size, std::vector<uint8_t> &raw) {
     const size_t unit = bitsPerPixel == 16 ? 2 : 1;
     raw.clear();
-    raw.reserve(size);
+    // No more than the packed data can give, whatever size is claimed: a
+    // count and its unit give at most kMaxRun units.
+    raw.reserve(std::min(size, packed.size() / 2 * kMaxRun));
     size_t pos = 0;
     while (pos < packed.size()) {
         if (packed.size() - pos < unit) return false;
@@ -96,7 +101,7 @@ std::optional<SlidesPicture> pictureFromImage(const Image &image) {
     const auto width = uint32_t(image.width()), height = uint32_t(image.height());
     const size_t rowBytes = pictureRowBytes(width, bits);
     const size_t size = rowBytes * height;
-    if (size > (bits == 16 ? kMaxPictureData16 : kMaxPictureData8)) return std::nullopt;
+    if (size > maxPictureData(bits)) return std::nullopt;
 
     std::vector<uint8_t> raw(size, 0);
     for (uint32_t y = 0; y < height; ++y) {
@@ -150,6 +155,11 @@ bool pictureToImage(const SlidesPicture &picture, Image &image, std::string &err
     }
     const size_t rowBytes = pictureRowBytes(picture.width, bits);
     const size_t size = rowBytes * picture.height;
+    if (size > maxPictureData(bits)) {
+        error = "picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                " pixels is too large";
+        return false;
+    }
     std::vector<uint8_t> unpacked;
     const std::vector<uint8_t> *raw = &picture.data;
     if (picture.data.size() != size) {

@@ -10,12 +10,21 @@
 
 #include <QProcess>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
+#include <csignal>
+#include <fstream>
 #include <thread>
+
+extern char **environ;
 
 namespace {
 
 using namespace guitest;
+namespace fs = std::filesystem;
 
 class InstanceTest : public WindowTest {
 protected:
@@ -65,6 +74,76 @@ TEST_F(InstanceTest, ASecondStartHandsItsFilesToTheRunningWindow) {
     ASSERT_TRUE(waitFor([&] { return w.ramList()->entries()->rowCount() == 3; }));
     EXPECT_FALSE(platform::Registry::readDword(platform::Hive::CurrentUser, desktop::kProgramKey,
                                                desktop::kDemoFilesUserValue));
+}
+
+TEST_F(InstanceTest, NamesThatCannotTravelAreNamedAndTheRestHandedOver) {
+    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    auto &w = open();
+    std::string error;
+    ASSERT_TRUE(w.listenForMessages(error)) << error;
+    const fs::path docs = home_ / "docs";
+    makeFile("A.doc");
+    makeFile("bad\xFF.doc");
+    makeFile("Two\nlines.doc");
+    // Started as a shell starts it: the names as bytes, from the documents folder.
+    const fs::path errors = home_ / "errors.txt";
+    const std::string program = desktoptest::binDir() + "/PapyrineDesk";
+    std::vector<std::string> argv = {program, "A.doc", "bad\xFF.doc", "Two\nlines.doc"};
+    std::vector<char *> pointers;
+    for (std::string &a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, docs.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t second = -1;
+    ASSERT_EQ(posix_spawn(&second, program.c_str(), &actions, nullptr, pointers.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // It names what it could not hand over and shows that in a box, which is not answered here.
+    auto reported = [&] {
+        std::ifstream in(errors);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find("cannot be handed") != std::string::npos &&
+               text.find((docs / "bad\\xFF.doc").string()) != std::string::npos &&
+               text.find((docs / "Two\\nlines.doc").string()) != std::string::npos;
+    };
+    EXPECT_TRUE(waitFor([&] { return reported() && w.ramList()->entries()->rowCount() >= 1; }));
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    ASSERT_EQ(w.ramList()->entries()->rowCount(), 1);
+    EXPECT_EQ(w.ramList()->entries()->row(0).entry->record.desktopPath, (docs / "A.doc").string());
+}
+
+TEST_F(InstanceTest, ASecondStartFailsOnlyWhenNothingCouldBeHandedOver) {
+    auto &w = open();
+    std::string error;
+    ASSERT_TRUE(w.listenForMessages(error)) << error;
+    const std::string good = makeFile("Good.txt");
+    const std::string bad = (home_ / "docs" / "bad\xC3\x28.txt").string();
+    const struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> refused;
+        int rows;  // in the window afterwards
+    } cases[] = {
+        {{bad, good}, 0, {bad}, 1},
+        {{bad}, 1, {bad}, 1},
+    };
+    for (const Case &c : cases) {
+        std::atomic<bool> done{false};
+        desk::HandOverResult result;
+        std::thread second([&] {
+            result = desk::handOverToRunningInstance(c.args, 2000);
+            done = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return done.load(); }));
+        second.join();
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.refused, c.refused);
+        EXPECT_NE(desk::handOverMessage(result).find("bad\\xC3(.txt"), std::string::npos)
+            << desk::handOverMessage(result);
+        EXPECT_TRUE(waitFor([&] { return w.ramList()->entries()->rowCount() == c.rows; }));
+    }
 }
 
 TEST_F(InstanceTest, FilesHandedOverBeforeTheWindowListensAreNotLost) {
