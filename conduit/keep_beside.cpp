@@ -79,7 +79,8 @@ bool keepBeside(ConduitContext &context, DesktopEntry &entry, const HandheldItem
         return false;
     }
     const std::string temp = desktopTemporaryPath(kept);
-    copyFromHandheld(context, item, temp, format, int32_t(r.handheldFormat), error, kept);
+    // A failure names the listed file: the kept one does not exist then.
+    copyFromHandheld(context, item, temp, format, int32_t(r.handheldFormat), error, r.desktopPath);
     if (failed(error) || !moveIntoPlace(temp, kept, error)) return false;
 
     const std::string listed = r.desktopPath;

@@ -5,10 +5,10 @@
 // profile) and then hangs; "child-exit" starts that child and ends with 1
 // once the socket is there. Started to serve ("serve" last), it reads the
 // requests on its input: "answer:N" answers each with N (writing the
-// destination first when N is 0) until its input ends; "other-document"
+// destination first when N is 0) until its input ends; "other-document[:N]"
 // answers slides-to-presentation onto a destination that holds something
-// with 4 (the Slides file comes from another presentation) and writes and
-// answers 0 to every other request; "babble" answers
+// with 4 (the Slides file comes from another presentation) and every other
+// request as "answer:N" (N 0 when not given); "babble" answers
 // with an endless line; "exit:N" ends with N
 // at the first request, "sleep" and "child" hang there. Each process appends
 // a line to the file named by QV_FAKE_OFFICE_RECORD: "ran <arguments>",
@@ -18,6 +18,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,8 +81,10 @@ void serve(const std::string &how) {
             for (;;) std::fputs("no end of line ", stdout);
         const std::vector<std::string> fields = fieldsOf(line);
         int code = 0;
-        if (how == "other-document")
-            code = fields[0] == "slides-to-presentation" && fields.size() > 2 && holdsSomething(fields[2]) ? 4 : 0;
+        if (how.rfind("other-document", 0) == 0)
+            code = fields[0] == "slides-to-presentation" && fields.size() > 2 && holdsSomething(fields[2])
+                       ? 4
+                       : std::atoi(how.c_str() + std::min(how.size(), sizeof "other-document:" - 1));
         else if (how.rfind("answer:", 0) == 0)
             code = std::atoi(how.c_str() + 7);
         else

@@ -200,5 +200,16 @@ TEST_F(KeepBesideSyncTest, AFailedWriteBackNamesTheDesktopFileWithTheReason) {
     EXPECT_EQ(entryAt(ppt)->status, qv::kConversionErrorStatus);
     EXPECT_EQ(readText(ppt), std::string(deck.begin(), deck.end()));
     EXPECT_FALSE(fs::exists(docs_ / "Deck.ppt.TMP"));
+
+    // Another presentation that cannot be made a new one either: the error
+    // names the desktop file, as the new one was never made.
+    device({"doc-edit", "hh", kRam, name, ppt.string(), "--container", "slides"});
+    ::setenv("QV_FAKE_OFFICE", "other-document:1", 1);
+    EXPECT_NE(sync(), 0);
+    EXPECT_EQ(conduitLines().at(0), "Conversion Error : " + ppt.string() + " (fake reason)") << lastRun_.output;
+    EXPECT_EQ(entryAt(ppt)->status, qv::kConversionErrorStatus);
+    EXPECT_EQ(readText(ppt), std::string(deck.begin(), deck.end()));
+    EXPECT_FALSE(fs::exists(docs_ / "Deck(1).ppt"));
+    EXPECT_FALSE(fs::exists(docs_ / "Deck(1).ppt.TMP"));
     officetest::expectNothingLeft();
 }
