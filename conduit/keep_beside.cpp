@@ -37,12 +37,12 @@ std::string startingPath(ConduitContext &context, const qv::SyncFileRecord &reco
 // or a file has the name of its temporary file (which may be the user's).
 // Empty when none is free.
 std::string freePathFrom(const ConduitContext &context, const std::string &start) {
-    const fs::path path(start);
-    const std::string folder = path.parent_path().string() + "/";
+    const std::size_t slash = start.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : start.substr(0, slash + 1);
     if (folder.size() >= kMaxPathLength) return {};
     std::string name;
     const qv::NumberingResult found = qv::findNumberedName(
-        path.filename().string(), {kMaxPathLength - folder.size(), kLastNumber, false},
+        std::string_view(start).substr(folder.size()), {kMaxPathLength - folder.size(), kLastNumber, false},
         [&](const std::string &candidate) {
             const std::string path = folder + candidate, temp = desktopTemporaryPath(path);
             const bool taken = desktopPathTaken(context, path) || temp.empty() || QVPCFileExists(temp.c_str());
