@@ -3,6 +3,7 @@
 #include "status_codes.h"
 
 #include <cstring>
+#include <optional>
 
 namespace qv {
 
@@ -46,10 +47,52 @@ void setSyncError(QVDP_Error *e, int32_t code, int32_t syncError) {
 }
 
 void setConversionError(QVDP_Error *e, std::string_view messageOrPath) {
+    setConversionError(e, kConversionError, messageOrPath);
+}
+
+void setConversionError(QVDP_Error *e, int32_t code, std::string_view messageOrPath) {
     if (!e) return;
     e->kind = QVDP_KIND_CONVERSION;
-    e->code = kConversionError;
+    e->code = code;
     setErrorText(e, messageOrPath);
+}
+
+std::string fileWithReason(std::string_view file, std::string_view why) {
+    std::string text(file);
+    if (!why.empty()) text.append(" (").append(why).append(")");
+    return text;
+}
+
+namespace {
+
+std::string_view textOf(const QVDP_Error &e) { return std::string_view(e.text, ::strnlen(e.text, sizeof e.text)); }
+
+// The text after `file` in a conversion error naming it: empty, or " (...)"
+// (its closing bracket lost when the text was cut to the field).
+std::optional<std::string_view> afterFile(const QVDP_Error &e, std::string_view file) {
+    if (e.kind != QVDP_KIND_CONVERSION || file.empty()) return std::nullopt;
+    std::string_view text = textOf(e);
+    if (text.substr(0, file.size()) != file) return std::nullopt;
+    text.remove_prefix(file.size());
+    if (!text.empty() && text.substr(0, 2) != " (") return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::string reasonFor(const QVDP_Error &e, std::string_view file) {
+    const auto after = afterFile(e, file);
+    if (!after || after->empty()) return {};
+    std::string_view why = after->substr(2);
+    if (!why.empty() && why.back() == ')') why.remove_suffix(1);
+    return std::string(why);
+}
+
+void renameConversionFile(QVDP_Error *e, std::string_view from, std::string_view to) {
+    if (!e) return;
+    const auto after = afterFile(*e, from);
+    if (!after) return;
+    setErrorText(e, std::string(to).append(*after));
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "qvdp_types.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace qv {
@@ -17,5 +18,18 @@ void setFileError(QVDP_Error *e, int32_t code, std::string_view path, uint32_t o
 void setSystemError(QVDP_Error *e, int32_t code, uint32_t osError);
 void setSyncError(QVDP_Error *e, int32_t code, int32_t syncError);
 void setConversionError(QVDP_Error *e, std::string_view messageOrPath);
+// A conversion failure of another code (kind 5), as kNotFromThisDocument.
+void setConversionError(QVDP_Error *e, int32_t code, std::string_view messageOrPath);
+
+// What a conversion error says of a file: "<file> (<why>)", or the file
+// alone when no reason is known.
+std::string fileWithReason(std::string_view file, std::string_view why);
+// The reason a conversion error gives for `file`: the text in brackets
+// after it; empty when the record names another file or gives no reason.
+std::string reasonFor(const QVDP_Error &e, std::string_view file);
+// A conversion error that names `from` (alone or with its reason) names
+// `to` instead: a temporary file the user never sees gives way to the
+// user's file. Other records are left as they are.
+void renameConversionFile(QVDP_Error *e, std::string_view from, std::string_view to);
 
 }  // namespace qv

@@ -71,6 +71,7 @@ constexpr StatusTexts kFileStatusTexts[] = {
     {"Conduit error", "Conduit error occurred during last synchronization. Check the HotSync log for more details."},
     {"Card Read-Only", "The inserted card is write protected."},
     {"Unknown error", "Unknown error occurred during last synchronization."},
+    {"Kept as a new file", "The handheld's version was saved as a new file beside the desktop file, which was left as it was. The entry now follows the new file; the HotSync log names it."},
 };
 constexpr int32_t kFileStatusCount = sizeof(kFileStatusTexts) / sizeof(kFileStatusTexts[0]);
 

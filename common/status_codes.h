@@ -73,11 +73,15 @@ enum FileStatus : int32_t {
     kConduitError = 14,
     kCardReadOnly = 15,
     kUnknownErrorStatus = 16,
+    // The handheld's file went to a new desktop file beside the listed one,
+    // which was left as it was (its format cannot be written, or the
+    // handheld's file is another document); the entry follows the new file.
+    kKeptAsNewFile = 17,
 };
 
-// Short text shown in the file list; 17 or more reads "Unknown error".
+// Short text shown in the file list; 18 or more reads "Unknown error".
 const char *fileStatusShortText(int32_t status);
-// Long text shown in the file details; 17 or more gets the text of code 0.
+// Long text shown in the file details; 18 or more gets the text of code 0.
 const char *fileStatusLongText(int32_t status);
 
 }  // namespace qv

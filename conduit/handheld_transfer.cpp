@@ -93,7 +93,7 @@ void copyToHandheld(ConduitContext &context, DesktopEntry &entry, QVDP_Error &er
 }
 
 void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const std::string &target,
-                      int32_t desktopFormat, int32_t handheldFormat, QVDP_Error &error) {
+                      int32_t desktopFormat, int32_t handheldFormat, QVDP_Error &error, const std::string &userFile) {
     const std::string source = itemPath(item);
     if (const CardEntry *card = item.list->card) {
         if (!card->mounted) {
@@ -108,7 +108,9 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
     } else {
         plugin(context).QVDP_CopyFromPalmDevice(&error, target.c_str(), source.c_str(), desktopFormat, handheldFormat);
     }
-    if (failed(error)) deleteDesktopFile(target);
+    if (!failed(error)) return;
+    deleteDesktopFile(target);
+    if (!userFile.empty()) qv::renameConversionFile(&error, target, userFile);
 }
 
 void markSynchronized(const ConduitContext &context, DesktopEntry &entry, const DesktopEntry *alsoNoted) {
@@ -134,6 +136,17 @@ void markSynchronized(const ConduitContext &context, DesktopEntry &entry, const 
         palm::sync::DbInfo info;
         if (palm::sync::findDatabase(r.handheldName, 0, info) == 0) r.handheldSize = info.totalBytes;
     }
+}
+
+void takeHandheldVersion(DesktopEntry &entry, const HandheldItem &item) {
+    qv::SyncFileRecord &r = entry.record;
+    const qv::HandheldFileRecord &h = item.record;
+    r.palmCategory = h.palmCategory;
+    r.handheldStamp = h.stamp;
+    r.handheldName = h.name;
+    r.syncMode = h.syncMode;
+    takeLocationOf(entry, *item.list);
+    entry.handheldPath = itemPath(item);
 }
 
 void takeLocationOf(DesktopEntry &entry, const HandheldList &list) {

@@ -35,8 +35,11 @@ bool usableHandheldName(const DesktopEntry &entry);
 // The entry's desktop file onto its handheld path.
 void copyToHandheld(ConduitContext &context, DesktopEntry &entry, QVDP_Error &error);
 // The item's handheld file into the desktop path; a failed copy deletes it.
+// A conversion error names `userFile` (the file the user knows) in place of
+// a temporary target.
 void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const std::string &target,
-                      int32_t desktopFormat, int32_t handheldFormat, QVDP_Error &error);
+                      int32_t desktopFormat, int32_t handheldFormat, QVDP_Error &error,
+                      const std::string &userFile = {});
 
 // After every successful transfer: the size on the handheld, the status,
 // the card and the time of the transfer; the transfer is noted beside the
@@ -44,5 +47,8 @@ void copyFromHandheld(ConduitContext &context, const HandheldItem &item, const s
 void markSynchronized(const ConduitContext &context, DesktopEntry &entry, const DesktopEntry *alsoNoted = nullptr);
 // The entry lives where the list is.
 void takeLocationOf(DesktopEntry &entry, const HandheldList &list);
+// After the item's file came to the desktop: the entry takes the item's
+// version (stamp, name, category, sync mode) and location.
+void takeHandheldVersion(DesktopEntry &entry, const HandheldItem &item);
 
 }  // namespace conduit

@@ -7,12 +7,15 @@
 #include "guid.h"
 #include "handheld_lists.h"
 #include "handheld_transfer.h"
+#include "keep_beside.h"
 #include "status_codes.h"
 #include "sync_new_files.h"
 #include "sync_pairs.h"
+#include "writeback_format.h"
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 namespace conduit {
 
@@ -40,15 +43,33 @@ void updateHandheld(ConduitContext &context, DesktopEntry *entry, HandheldItem *
     item->dirty = true;
 }
 
-// backup: whether the desktop file is backed up before it is replaced (a
-// conflict has preserved it already, in `preserved`, noted with the entry).
-void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *item, QVDP_Error &error,
-                   bool backup = true, const DesktopEntry *preserved = nullptr) {
-    if (!entry || !item) {
-        qv::setConduitError(&error, qv::kBadParameters);
-        return;
-    }
-    qv::SyncFileRecord &r = entry->record;
+bool fromAnotherDocument(const QVDP_Error &error) {
+    return error.kind == QVDP_KIND_CONVERSION && error.code == qv::kNotFromThisDocument;
+}
+
+std::string fileNameOf(const std::string &path) { return fs::path(path).filename().string(); }
+
+// Why a handheld file goes beside the desktop file of a format nothing writes.
+std::string cannotWriteReason(ConduitContext &context, int32_t format) {
+    const QVDP_Format *row = nullptr;
+    const bool named = plugin(context).QVDP_GetFormat(format, &row) == 0 && row && row->name;
+    return "no " + (named ? std::string(row->name) : "format " + std::to_string(format)) + " file can be written";
+}
+
+// Why a handheld file that is another document goes beside the desktop file.
+std::string anotherDocumentReason(const QVDP_Error &error, const std::string &desktopFile) {
+    const std::string why = qv::reasonFor(error, desktopFile);
+    return "it is not a version of " + fileNameOf(desktopFile) + (why.empty() ? "" : ": " + why);
+}
+
+// The handheld's version over the entry's desktop file (backed up first
+// unless a conflict has preserved it already, in `preserved`, noted with
+// the entry). A handheld file that is another document than the desktop
+// file replaces nothing: `anotherDocument` then says why, the error record
+// left clear.
+void replaceDesktopFile(ConduitContext &context, DesktopEntry &entry, const HandheldItem &item, QVDP_Error &error,
+                        bool backup, const DesktopEntry *preserved, std::string &anotherDocument) {
+    qv::SyncFileRecord &r = entry.record;
     const std::string target = desktopFileBehind(r.desktopPath);
     const std::string temp = desktopTemporaryPath(target);
     if (temp.empty()) {
@@ -59,29 +80,56 @@ void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *i
     plugin(context).QVDP_PrepareDestPCFile(&error, target.c_str(), temp.c_str(), int32_t(r.desktopFormat),
                                       int32_t(r.handheldFormat));
     if (!failed(error))
-        copyFromHandheld(context, *item, temp, int32_t(r.desktopFormat), int32_t(r.handheldFormat), error);
+        copyFromHandheld(context, item, temp, int32_t(r.desktopFormat), int32_t(r.handheldFormat), error,
+                         r.desktopPath);
+    if (fromAnotherDocument(error)) {
+        anotherDocument = anotherDocumentReason(error, r.desktopPath);
+        qv::clearError(&error);
+        return;
+    }
     if (!failed(error) && backup) backupDesktopFile(context, target, error);
     if (!failed(error)) QVPCReplaceTmpFile(&error, temp.c_str(), target.c_str());
     if (failed(error)) {
         deleteDesktopFile(temp);
         return;
     }
-    const qv::HandheldFileRecord &h = item->record;
-    r.palmCategory = h.palmCategory;
-    r.handheldStamp = h.stamp;
-    r.handheldName = h.name;
-    r.syncMode = h.syncMode;
-    takeLocationOf(*entry, *item->list);
-    entry->handheldPath = itemPath(*item);
-    markSynchronized(context, *entry, preserved);
+    takeHandheldVersion(entry, item);
+    markSynchronized(context, entry, preserved);
+}
+
+// The handheld's version to the desktop: over the entry's desktop file, or
+// as a new file beside it when the entry's format cannot be written or the
+// handheld's file is another document. A conflict passes `preserved` (see
+// replaceDesktopFile) and `beforeKeptBeside`, run before a file is kept
+// beside: the desktop version then stays where it is.
+void updateDesktop(ConduitContext &context, DesktopEntry *entry, HandheldItem *item, QVDP_Error &error,
+                   bool backup = true, const DesktopEntry *preserved = nullptr,
+                   const std::function<void()> &beforeKeptBeside = {}) {
+    if (!entry || !item) {
+        qv::setConduitError(&error, qv::kBadParameters);
+        return;
+    }
+    const qv::SyncFileRecord &r = entry->record;
+    const WriteBackFormat format = writeBackFormat(int32_t(r.desktopFormat), int32_t(r.handheldFormat));
+    std::string because;
+    if (format.besideOriginal) {
+        because = cannotWriteReason(context, int32_t(r.desktopFormat));
+    } else {
+        replaceDesktopFile(context, *entry, *item, error, backup, preserved, because);
+        if (because.empty()) return;
+    }
+    if (beforeKeptBeside) beforeKeptBeside();
+    keepBeside(context, *entry, *item, format.desktopFormat, because, error, preserved);
 }
 
 // Both sides changed. The handheld version stays with the entry and its
-// handheld file and takes the entry's desktop path; the desktop version
-// becomes a new entry with a numbered desktop name and a new handheld file
-// under a free name. Each handheld record keeps pairing with the desktop
-// entry of its own version, so a run cut short between writing the
-// handheld lists and the desktop list parts no version from its entry.
+// handheld file and takes the entry's desktop path (or a new file beside
+// it, see updateDesktop); the desktop version becomes a new entry with a
+// numbered desktop name (or its own, when the handheld version went
+// beside it) and a new handheld file under a free name. Each handheld
+// record keeps pairing with the desktop entry of its own version, so a run
+// cut short between writing the handheld lists and the desktop list parts
+// no version from its entry.
 void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     DesktopEntry *entry = pair.entry;
     HandheldItem *item = pair.item;
@@ -90,12 +138,15 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
         return;
     }
     const qv::SyncFileRecord &r = entry->record;
+    const std::string listed = r.desktopPath;
     HandheldList &list = *item->list;
+    const bool besideByFormat =
+        writeBackFormat(int32_t(r.desktopFormat), int32_t(r.handheldFormat)).besideOriginal;
 
     // The desktop version is copied to its numbered path, not moved: the
     // entry's path keeps a file until the handheld version replaces it.
     char numbered[QVDP_MAX_PATH] = {};
-    if (!GenerateUniquePCFileName(r.desktopPath.c_str(), numbered)) {
+    if (!besideByFormat && !GenerateUniquePCFileName(listed.c_str(), numbered)) {
         qv::setConduitError(&error, qv::kPcFileExists);
         return;
     }
@@ -108,11 +159,11 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
         return;
     }
     std::error_code ec;
-    if (!fs::copy_file(r.desktopPath, numbered, fs::copy_options::none, ec) || ec) {
+    if (!besideByFormat && (!fs::copy_file(listed, numbered, fs::copy_options::none, ec) || ec)) {
         // A copy cut short (a full disk) leaves nothing behind; a name taken
         // meanwhile is someone else's file.
         const bool taken = ec == std::errc::file_exists;
-        qv::setFileError(&error, qv::kGeneralFileError, taken ? std::string(numbered) : r.desktopPath,
+        qv::setFileError(&error, qv::kGeneralFileError, taken ? std::string(numbered) : listed,
                          uint32_t(ec ? ec.value() : EEXIST));
         if (!taken) deleteDesktopFile(numbered);
         return;
@@ -120,17 +171,23 @@ void keepBoth(ConduitContext &context, SyncPair &pair, QVDP_Error &error) {
     auto copy = std::make_unique<DesktopEntry>(*entry);
     qv::SyncFileRecord &c = copy->record;
     c.recordId = platform::createGuid();
-    c.desktopPath = numbered;
+    c.desktopPath = besideByFormat ? listed : std::string(numbered);
     c.handheldName = freeName;
     c.syncedFileTime = 0;
     copy->handheldPath = handheldPathOf(c);
     copy->processed = true;
+    // The numbered copy goes again when the desktop version keeps its file.
+    const auto dropNumberedCopy = [&] {
+        if (c.desktopPath == listed) return;
+        QVDP_Error ignored{};
+        QVPCDeleteFile(&ignored, c.desktopPath.c_str());
+        c.desktopPath = listed;
+    };
 
     // The handheld version replaces the entry's desktop file ...
-    updateDesktop(context, entry, item, error, false, copy.get());
+    updateDesktop(context, entry, item, error, false, copy.get(), dropNumberedCopy);
     if (failed(error)) {
-        QVDP_Error ignored{};
-        QVPCDeleteFile(&ignored, numbered);
+        dropNumberedCopy();
         return;
     }
     // ... and the desktop version becomes a new handheld file. If that

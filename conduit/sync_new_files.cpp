@@ -2,6 +2,7 @@
 
 #include "QVDPCommon.h"
 #include "derived_names.h"
+#include "desktop_names.h"
 #include "error_record.h"
 #include "guid.h"
 #include "handheld_lists.h"
@@ -12,7 +13,6 @@
 #include "times.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 
@@ -24,12 +24,6 @@ constexpr int kMaxImportNumber = 99999;
 
 qvplugin::PluginExports &plugin(ConduitContext &context) { return context.plugin->entry; }
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // A desktop file name made of a handheld name: no folder separators, not
 // "." or "..".
 std::string desktopNameOf(const std::string &handheldName) {
@@ -37,26 +31,6 @@ std::string desktopNameOf(const std::string &handheldName) {
     std::string name(handheldName);
     std::replace(name.begin(), name.end(), '/', '_');
     return name;
-}
-
-// The extension a new desktop file gets: the first one of its format, in
-// lower case; without a format, the one of the handheld name.
-std::string desktopExtension(const QVDP_Format *format, const std::string &handheldName) {
-    if (format && format->extensions) {
-        std::string ext(format->extensions);
-        ext = ext.substr(0, ext.find(';'));
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        return ext;
-    }
-    const std::size_t dot = handheldName.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : handheldName.substr(dot);
-}
-
-bool desktopPathTaken(const ConduitContext &context, const std::string &path) {
-    if (QVPCFileExists(path.c_str())) return true;
-    return std::any_of(context.desktop.entries.begin(), context.desktop.entries.end(), [&](const auto &entry) {
-        return !entry->record.removed && equalNoCase(entry->record.desktopPath, path);
-    });
 }
 
 // A free desktop path in the sync folder for a new handheld file: its base

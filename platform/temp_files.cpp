@@ -121,6 +121,24 @@ void AtomicFile::discard() {
     }
 }
 
+bool renameWithoutReplacing(const fs::path &from, const fs::path &to, std::error_code &ec) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        ec.clear();
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        ec = lastError();
+        return false;
+    }
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        ec = lastError();
+        return false;
+    }
+    ::unlink(from.c_str());
+    ec.clear();
+    return true;
+}
+
 bool writeFileAtomically(const fs::path &target, std::string_view content, std::error_code &ec) {
     AtomicFile file(target);
     return file.open(ec) && file.write(content.data(), content.size(), ec) && file.commit(ec);

@@ -20,6 +20,13 @@ std::optional<std::filesystem::path> createTempFile(std::string_view prefix, std
 std::optional<std::filesystem::path> createTempFileIn(const std::filesystem::path &folder,
                                                       std::string_view prefix, std::error_code &ec);
 
+// Gives a finished file in the same folder the name `to` only when no file
+// has that name: false (ec set, file_exists when it was taken) otherwise,
+// `from` left in place. A file system without such a rename gets a hard
+// link and the removal of `from`.
+bool renameWithoutReplacing(const std::filesystem::path &from, const std::filesystem::path &to,
+                            std::error_code &ec);
+
 // Replaces `target` with `content` (temporary file beside it, flushed, renamed).
 bool writeFileAtomically(const std::filesystem::path &target, std::string_view content,
                          std::error_code &ec);

@@ -134,8 +134,9 @@ std::string conversionMessage(uint32_t result, const conv::ConversionFailure &fa
 
 // Runs the converter the pair of formats needs from source into
 // destination. A failure is a conversion error naming the converter's
-// message or, for the office programs, `reported` (the file the user knows).
-// A failed conversion leaves no destination it created or truncated.
+// message or, for the office programs, `reported` (the file the user knows)
+// with the reason when one is known. A failed conversion leaves no
+// destination it created or truncated.
 bool runConverter(const DocumentConverters &converters, QVDP_Error *error, Converter converter,
                   const std::string &source, const std::string &destination, int32_t from, int32_t to,
                   const std::string &reported) {
@@ -162,23 +163,20 @@ bool runConverter(const DocumentConverters &converters, QVDP_Error *error, Conve
     case Converter::PresentationToSlides:
     case Converter::SlidesToPresentation: {
         const bool ran = converter == Converter::PresentationToSlides
-                             ? converters.presentationToSlides(error, source, destination)
-                             : converters.slidesToPresentation(error, source, destination);
+                             ? converters.presentationToSlides(error, source, destination, reported)
+                             : converters.slidesToPresentation(error, source, destination, reported);
         ok = ran && error->code == 0;
-        // A presentation program that could not be started wrote nothing:
-        // that is a failed conversion, not an empty presentation.
+        // A converter that failed without a word wrote nothing: that is a
+        // failed conversion, not an empty presentation.
         if (!ok && error->code == 0) qv::setConversionError(error, reported);
         break;
     }
     case Converter::Office: {
         std::string why;
         ok = converters.officeConversion(source, destination, from, to, why);
-        // Today's formats tell why beside the file: LibreOffice missing, the
-        // file damaged, protected or not of its format.
-        if (!ok)
-            qv::setConversionError(error, isTodayAndItsFamily(from, to) && !why.empty()
-                                              ? reported + " (" + why + ")"
-                                              : reported);
+        // Why beside the file: LibreOffice missing, the file damaged,
+        // protected or not of its format, no export to that format.
+        if (!ok) qv::setConversionError(error, qv::fileWithReason(reported, why));
         break;
     }
     case Converter::None:

@@ -22,13 +22,13 @@ public:
                           int32_t destinationFormat, std::string &why) const override {
         return runOfficeConversion(source, destination, sourceFormat, destinationFormat, &why);
     }
-    bool presentationToSlides(QVDP_Error *error, const std::string &presentation,
-                              const std::string &slides) const override {
-        return convertPresentationToSlides(error, presentation, slides);
+    bool presentationToSlides(QVDP_Error *error, const std::string &presentation, const std::string &slides,
+                              const std::string &reported) const override {
+        return convertPresentationToSlides(error, presentation, slides, reported) == OfficeOutcome::Written;
     }
-    bool slidesToPresentation(QVDP_Error *error, const std::string &slides,
-                              const std::string &presentation) const override {
-        return convertSlidesToPresentation(error, slides, presentation);
+    bool slidesToPresentation(QVDP_Error *error, const std::string &slides, const std::string &presentation,
+                              const std::string &reported) const override {
+        return convertSlidesToPresentation(error, slides, presentation, reported) == OfficeOutcome::Written;
     }
 };
 

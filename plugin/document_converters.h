@@ -32,13 +32,14 @@ public:
     virtual bool officeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
                                   int32_t destinationFormat, std::string &why) const = 0;
 
-    // A failed conversion fills the error record (kind 5, code 17, the
-    // destination). false, with nothing written and the record untouched,
-    // when the presentation program could not be started.
-    virtual bool presentationToSlides(QVDP_Error *error, const std::string &presentation,
-                                      const std::string &slides) const = 0;
-    virtual bool slidesToPresentation(QVDP_Error *error, const std::string &slides,
-                                      const std::string &presentation) const = 0;
+    // true when the destination was written. A failed conversion fills the
+    // error record: kind 5, naming `reported` (the file the user knows)
+    // with the reason, code 17, or 18 (kNotFromThisDocument) when the
+    // Slides file does not come from the presentation it is applied onto.
+    virtual bool presentationToSlides(QVDP_Error *error, const std::string &presentation, const std::string &slides,
+                                      const std::string &reported) const = 0;
+    virtual bool slidesToPresentation(QVDP_Error *error, const std::string &slides, const std::string &presentation,
+                                      const std::string &reported) const = 0;
 };
 
 // The converters of this plug-in.

@@ -6,6 +6,7 @@
 #include "format_ids.h"
 #include "office_protocol.h"
 #include "office_runner.h"
+#include "status_codes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,18 +21,19 @@ bool bothIn(std::initializer_list<int32_t> family, int32_t a, int32_t b) {
            std::find(family.begin(), family.end(), b) != family.end();
 }
 
-// A presentation command: false without a word in the error record when
-// LibreOffice could not be run at all; a conversion that failed once it
-// ran (refused, damaged, encrypted, killed at the time-out) is kind 5,
-// code 17 with the destination.
-bool runPresentationCommand(QVDP_Error *error, const char *command, const std::string &source,
-                            const std::string &destination) {
-    const OfficeOutcome outcome = pluginOfficeSession().run({command, source, destination});
-    if (outcome == OfficeOutcome::Unavailable) return false;
+OfficeOutcome runPresentationCommand(QVDP_Error *error, const char *command, const std::string &source,
+                                     const std::string &destination, const std::string &reported) {
+    OfficeReport report;
+    OfficeOutcome outcome = pluginOfficeSession().run({command, source, destination}, &report);
     std::error_code ec;
-    if (outcome == OfficeOutcome::Written && std::filesystem::is_regular_file(destination, ec)) return true;
-    qv::setConversionError(error, destination);
-    return false;
+    if (outcome == OfficeOutcome::Written) {
+        if (std::filesystem::is_regular_file(destination, ec)) return outcome;
+        outcome = OfficeOutcome::Failed;
+        report.why = "no file written";
+    }
+    const int32_t code = outcome == OfficeOutcome::NotThisDocument ? qv::kNotFromThisDocument : qv::kConversionError;
+    qv::setConversionError(error, code, qv::fileWithReason(reported, report.why));
+    return outcome;
 }
 
 }  // namespace
@@ -54,12 +56,14 @@ bool runOfficeConversion(const std::string &source, const std::string &destinati
     return written;
 }
 
-bool convertPresentationToSlides(QVDP_Error *error, const std::string &presentation, const std::string &slides) {
-    return runPresentationCommand(error, qvoffice::kPresentationToSlidesCommand, presentation, slides);
+OfficeOutcome convertPresentationToSlides(QVDP_Error *error, const std::string &presentation,
+                                          const std::string &slides, const std::string &reported) {
+    return runPresentationCommand(error, qvoffice::kPresentationToSlidesCommand, presentation, slides, reported);
 }
 
-bool convertSlidesToPresentation(QVDP_Error *error, const std::string &slides, const std::string &presentation) {
-    return runPresentationCommand(error, qvoffice::kSlidesToPresentationCommand, slides, presentation);
+OfficeOutcome convertSlidesToPresentation(QVDP_Error *error, const std::string &slides,
+                                          const std::string &presentation, const std::string &reported) {
+    return runPresentationCommand(error, qvoffice::kSlidesToPresentationCommand, slides, presentation, reported);
 }
 
 }  // namespace qvplugin

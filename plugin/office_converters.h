@@ -2,10 +2,10 @@
 // spreadsheet program (formats 21 and 33 to 37), documents through the word
 // processor (formats 1, 38 and 39) and presentations to and from Slides
 // files through the presentation program. A program that is not installed
-// makes its conversions fail: the office conversion answers false, and the
-// presentation converters return without writing anything.
+// makes its conversions fail with that reason.
 #pragma once
 
+#include "office_runner.h"
 #include "qvdp_types.h"
 
 #include <cstdint>
@@ -20,10 +20,16 @@ namespace qvplugin {
 bool runOfficeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
                          int32_t destinationFormat, std::string *why = nullptr);
 
-// false, with nothing written and the error record untouched, when the
-// presentation program could not be started; a conversion that fails once
-// started fills kind 5, code 17 with the destination.
-bool convertPresentationToSlides(QVDP_Error *error, const std::string &presentation, const std::string &slides);
-bool convertSlidesToPresentation(QVDP_Error *error, const std::string &slides, const std::string &presentation);
+// The presentation conversions; Written when the destination was written.
+// Every other outcome fills the error record, kind 5, naming `reported`
+// (the file the user knows) with the reason: "<reported> (<reason>)", code
+// 17 (LibreOffice or qvoffice missing or not started, the file refused,
+// damaged or encrypted, a hung conversion), or code 18
+// (kNotFromThisDocument) when the Slides file does not come from the
+// presentation it was to be applied onto.
+OfficeOutcome convertPresentationToSlides(QVDP_Error *error, const std::string &presentation,
+                                          const std::string &slides, const std::string &reported);
+OfficeOutcome convertSlidesToPresentation(QVDP_Error *error, const std::string &slides,
+                                          const std::string &presentation, const std::string &reported);
 
 }  // namespace qvplugin

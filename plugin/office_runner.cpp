@@ -141,6 +141,8 @@ OfficeOutcome outcomeOfCode(int code) {
     switch (code) {
     case qvoffice::kExitWritten:
         return OfficeOutcome::Written;
+    case qvoffice::kExitNotThisDocument:
+        return OfficeOutcome::NotThisDocument;
     case qvoffice::kExitUnavailable:
     case 127:  // the program could not be run
         return OfficeOutcome::Unavailable;
@@ -344,7 +346,9 @@ OfficeOutcome OfficeSession::run(const std::vector<std::string> &command, Office
         if (endedCleanly && attempt == 0) continue;
         const OfficeOutcome outcome = endedCleanly ? OfficeOutcome::Failed : outcomeOf(status);
         out.why = "the office program ended without answering";
-        return outcome == OfficeOutcome::Written ? OfficeOutcome::Failed : outcome;
+        // Only an answer says what became of the request.
+        const bool answerOnly = outcome == OfficeOutcome::Written || outcome == OfficeOutcome::NotThisDocument;
+        return answerOnly ? OfficeOutcome::Failed : outcome;
     }
     return OfficeOutcome::Failed;
 }

@@ -32,6 +32,9 @@ enum class OfficeOutcome {
     Failed,       // the file could not be converted
     Unavailable,  // qvoffice or LibreOffice missing, not started or not reached
     TimedOut,     // killed at the time-out
+    // slides-to-presentation: the Slides file does not come from the
+    // presentation it was to be applied onto; nothing written.
+    NotThisDocument,
 };
 
 // What a run answered beside its outcome.

@@ -4,6 +4,7 @@
 
 #include "conduit_log.h"
 #include "conduit_strings.h"
+#include "status_codes.h"
 
 #include <cstring>
 
@@ -132,6 +133,7 @@ TEST(ConduitStrings, ResourcesAndStatusTexts) {
     EXPECT_EQ(loadString(9006), "Not enough memory");
     EXPECT_EQ(loadString(10000), "No Error");
     EXPECT_EQ(loadString(10096), "Cannot make backup. Please free some space.");
+    EXPECT_EQ(loadString(10000 + qv::kNotFromThisDocument), "The handheld's file does not come from this desktop file");
     EXPECT_EQ(loadString(10099), std::nullopt);
     EXPECT_EQ(loadString(2), std::nullopt);
     char small[8];

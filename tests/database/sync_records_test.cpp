@@ -99,9 +99,9 @@ TEST(SyncFileRecord, TextsMustFitTheirFieldAndBeTerminated) {
     EXPECT_FALSE(qv::decodeSyncFileRecord(std::span<const uint8_t>(b).first(873)));
 }
 
-TEST(SyncFileRecord, StatusSeventeenOrMoreReadsUnknownError) {
+TEST(SyncFileRecord, StatusEighteenOrMoreReadsUnknownError) {
     auto r = sampleDesktopRecord();
-    r.status = 17;
+    r.status = 18;
     std::vector<uint8_t> b(qv::kSyncFileRecordSize);
     ASSERT_TRUE(qv::encodeSyncFileRecord(r, b));
     auto back = qv::decodeSyncFileRecord(b);

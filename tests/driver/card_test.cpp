@@ -106,7 +106,7 @@ TEST_F(DriverTest, FailedCopiesFromTheCardLeaveNoTemporaryFile) {
         palm::clearFaults();
         EXPECT_EQ(e.kind, c.kind) << describe(e);
         EXPECT_EQ(e.code, c.code);
-        if (c.kind == QVDP_KIND_CONVERSION && c.desktopFormat == 33) { EXPECT_EQ(at("out"), e.text); }
+        if (c.kind == QVDP_KIND_CONVERSION && c.desktopFormat == 33) { EXPECT_EQ(withoutOffice(at("out")), e.text); }
         EXPECT_TRUE(temporaryFiles().empty());
     }
 }

@@ -62,13 +62,13 @@ TEST_F(DriverTest, ConvertFileFailuresAndUnsupportedPairs) {
          "Bad or not supported file format (a record of the Docs file can be neither read nor skipped at offset 0)"},
         // A file-system failure is the file error it is.
         {missing, 6, 1, QVDP_KIND_FILE, 61, missing},
-        {at("text.txt"), 31, 32, QVDP_KIND_CONVERSION, 17, at("text.txt")},
-        {at("text.txt"), 32, 31, QVDP_KIND_CONVERSION, 17, at("text.txt")},
-        {at("text.txt"), 33, 21, QVDP_KIND_CONVERSION, 17, at("text.txt")},
-        {at("text.txt"), 37, 21, QVDP_KIND_CONVERSION, 17, at("text.txt")},
-        {at("text.txt"), 21, 35, QVDP_KIND_CONVERSION, 17, at("text.txt")},
-        {at("text.txt"), 38, 1, QVDP_KIND_CONVERSION, 17, at("text.txt")},
-        {at("text.txt"), 1, 39, QVDP_KIND_CONVERSION, 17, at("text.txt")},
+        {at("text.txt"), 31, 32, QVDP_KIND_CONVERSION, 17, withoutOffice(at("text.txt"))},
+        {at("text.txt"), 32, 31, QVDP_KIND_CONVERSION, 17, withoutOffice(at("text.txt"))},
+        {at("text.txt"), 33, 21, QVDP_KIND_CONVERSION, 17, withoutOffice(at("text.txt"))},
+        {at("text.txt"), 37, 21, QVDP_KIND_CONVERSION, 17, withoutOffice(at("text.txt"))},
+        {at("text.txt"), 21, 35, QVDP_KIND_CONVERSION, 17, withoutOffice(at("text.txt"))},
+        {at("text.txt"), 38, 1, QVDP_KIND_CONVERSION, 17, withoutOffice(at("text.txt"))},
+        {at("text.txt"), 1, 39, QVDP_KIND_CONVERSION, 17, withoutOffice(at("text.txt"))},
         {at("text.txt"), 2, 6, QVDP_KIND_CONDUIT, 13, ""},
         {at("text.txt"), 6, 2, QVDP_KIND_CONDUIT, 13, ""},
         {at("text.txt"), 1, 1, QVDP_KIND_CONDUIT, 13, ""},
@@ -161,7 +161,7 @@ TEST_F(DriverTest, ConvertToPalmDBFailuresLeaveNothingBehind) {
         toPalmDB()(&e, source.c_str(), "Out", c.from, c.to, 0, fourCC("QVME"), fourCC("XLSa"));
         EXPECT_EQ(e.kind, c.kind) << describe(e);
         EXPECT_EQ(e.code, c.code);
-        if (c.namesTheDesktopFile) { EXPECT_EQ(source, e.text); }
+        if (c.namesTheDesktopFile) { EXPECT_EQ(withoutOffice(source), e.text); }
         EXPECT_FALSE(hasDatabase("Out"));
         EXPECT_TRUE(temporaryFiles().empty());
     }
@@ -229,7 +229,7 @@ TEST_F(DriverTest, ConvertFromPalmDBFailuresLeaveNoTemporaryFile) {
         fromPalmDB()(&e, c.name, out.c_str(), c.from, c.to);
         EXPECT_EQ(e.kind, c.kind) << describe(e);
         EXPECT_EQ(e.code, c.code);
-        if (c.namesTheDesktopFile) { EXPECT_EQ(out, e.text); }
+        if (c.namesTheDesktopFile) { EXPECT_EQ(withoutOffice(out), e.text); }
         EXPECT_TRUE(temporaryFiles().empty());
     }
 }

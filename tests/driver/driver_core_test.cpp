@@ -41,20 +41,22 @@ public:
         writeBytes(d, bytes);
         return true;
     }
-    bool presentationToSlides(QVDP_Error *error, const std::string &, const std::string &d) const override {
+    bool presentationToSlides(QVDP_Error *error, const std::string &, const std::string &d,
+                              const std::string &reported) const override {
         if (!presentationProgram) return false;
         if (presentationFails) {
-            qv::setConversionError(error, d);
-            return true;
+            qv::setConversionError(error, qv::fileWithReason(reported, "fake reason"));
+            return false;
         }
         writeBytes(d, slides);
         return true;
     }
-    bool slidesToPresentation(QVDP_Error *error, const std::string &s, const std::string &d) const override {
+    bool slidesToPresentation(QVDP_Error *error, const std::string &s, const std::string &d,
+                              const std::string &reported) const override {
         if (!presentationProgram) return false;
         if (presentationFails) {
-            qv::setConversionError(error, d);
-            return true;
+            qv::setConversionError(error, qv::fileWithReason(reported, "fake reason"));
+            return false;
         }
         return copy(s, d);
     }
@@ -131,13 +133,13 @@ TEST_F(DriverCoreTest, PresentationProgramThatCannotStartIsAConversionError) {
     EXPECT_EQ(readBytes(talk), (std::vector<uint8_t>{'p'}));  // the prepared copy stays as it was
     EXPECT_TRUE(temporaryFiles().empty());
 
-    // A converter that fails reports its own error.
+    // A converter that fails reports its own error, naming the desktop file.
     converters.presentationProgram = true;
     converters.presentationFails = true;
     e = {};
     qvplugin::convertToPalmDB(converters, &e, talk.c_str(), "New", 31, 32, 0, 0, 0);
     EXPECT_EQ(e.code, 17);
-    EXPECT_NE(talk, e.text);
+    EXPECT_EQ(std::string(e.text), talk + " (fake reason)");
     EXPECT_FALSE(hasDatabase("New"));
     EXPECT_TRUE(temporaryFiles().empty());
 }

@@ -75,6 +75,11 @@ protected:
     virtual uint32_t ramSize() const { return palm::kDefaultRamSize; }
 
     std::string at(const std::string &name) const { return (desk / name).string(); }
+    // What an office conversion's error says of `file` on this machine
+    // without an office program.
+    std::string withoutOffice(const std::string &file) const {
+        return file + " (the office program " + (home.root() / "no-office-program").string() + " is missing)";
+    }
     // A Word document of a few paragraphs on the desktop, written by the
     // project's own converters.
     std::string sampleWord() const {

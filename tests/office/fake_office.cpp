@@ -5,7 +5,10 @@
 // profile) and then hangs; "child-exit" starts that child and ends with 1
 // once the socket is there. Started to serve ("serve" last), it reads the
 // requests on its input: "answer:N" answers each with N (writing the
-// destination first when N is 0) until its input ends; "babble" answers
+// destination first when N is 0) until its input ends; "other-document[:N]"
+// answers slides-to-presentation onto a destination that holds something
+// with 4 (the Slides file comes from another presentation) and every other
+// request as "answer:N" (N 0 when not given); "babble" answers
 // with an endless line; "exit:N" ends with N
 // at the first request, "sleep" and "child" hang there. Started as
 // "fake_office --own-run-folder PARENT" it is a run that owns a run folder
@@ -16,9 +19,11 @@
 #include "run_folder.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +74,11 @@ void bindPipeSocket() {
     hang();
 }
 
+bool holdsSomething(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
 // The requests' fields (tab-separated; the tests' paths need no escapes).
 std::vector<std::string> fieldsOf(const std::string &line) {
     std::vector<std::string> fields(1);
@@ -91,16 +101,24 @@ void serve(const std::string &how) {
         record("request " + line);
         if (how == "babble")
             for (;;) std::fputs("no end of line ", stdout);
-        if (how.rfind("answer:", 0) != 0) return;  // the mode's own behaviour follows
-        const int code = std::atoi(how.c_str() + 7);
         const std::vector<std::string> fields = fieldsOf(line);
+        int code = 0;
+        if (how.rfind("other-document", 0) == 0)
+            code = fields[0] == "slides-to-presentation" && fields.size() > 2 && holdsSomething(fields[2])
+                       ? 4
+                       : std::atoi(how.c_str() + std::min(how.size(), sizeof "other-document:" - 1));
+        else if (how.rfind("answer:", 0) == 0)
+            code = std::atoi(how.c_str() + 7);
+        else
+            return;  // the mode's own behaviour follows
         if (code == 0 && fields.size() > 2) {
             if (std::FILE *out = std::fopen(fields[2].c_str(), "w")) {
                 std::fputs("converted", out);
                 std::fclose(out);
             }
         }
-        std::printf("%d\t1.000\t0.100\t0.100\t0.000\t%s\n", code, code == 0 ? "" : "fake reason");
+        const char *why = code == 0 ? "" : code == 4 ? "its slides come from another presentation" : "fake reason";
+        std::printf("%d\t1.000\t0.100\t0.100\t0.000\t%s\n", code, why);
         std::fflush(stdout);
         line.clear();
     }

@@ -5,6 +5,7 @@
 #include "office_fixtures.h"
 #include "office_test_support.h"
 #include "slides_file.h"
+#include "status_codes.h"
 
 using namespace drivertest;
 
@@ -26,7 +27,9 @@ TEST_F(DriverTest, OfficeConversionThroughTheDriver) {
     QV_BIND(QVDP_ConvertFile)(&refused, at("notes.txt").c_str(), at("notes.doc").c_str(), 38, 1);
     EXPECT_EQ(refused.kind, QVDP_KIND_CONVERSION);
     EXPECT_EQ(refused.code, 17);
-    EXPECT_EQ(std::string(refused.text), at("notes.txt"));
+    // It says why: the reason comes through for every office format.
+    EXPECT_EQ(std::string(refused.text).rfind(at("notes.txt") + " (the file is not of format 38", 0), 0u)
+        << refused.text;
     EXPECT_FALSE(fs::exists(desk / "notes.doc"));
     // LibreOffice stays for the next conversion until the host is done.
     QV_BIND(QVDP_Destroy)();
@@ -46,7 +49,7 @@ TEST_F(DriverTest, AHungOfficeProgramIsAConversionErrorAndTheHotSyncKeepsBeingSe
     QV_BIND(QVDP_ConvertFile)(&e, at("page.html").c_str(), at("page.doc").c_str(), 39, 1);
     EXPECT_EQ(e.kind, QVDP_KIND_CONVERSION);
     EXPECT_EQ(e.code, 17);
-    EXPECT_EQ(std::string(e.text), at("page.html"));
+    EXPECT_EQ(std::string(e.text), at("page.html") + " (the office program did not finish within 1 seconds)");
     EXPECT_FALSE(fs::exists(desk / "page.doc"));
     // One yield to the HotSync Manager every 100 ms while it waited.
     const std::string lines = officetest::readText(trace);
@@ -240,6 +243,49 @@ TEST_F(DriverTest, TodaysPresentationsGoToSlidesThroughThePowerPointConverter) {
     QV_BIND(QVDP_ConvertFile)(&e, at("deck.pptx").c_str(), at("deck.qvs").c_str(), 55, 32);
     EXPECT_EQ(e.code, 0) << describe(e);
     EXPECT_GT(readBytes(at("deck.qvs")).size(), 0u);
+    QV_BIND(QVDP_Destroy)();
+    EXPECT_TRUE(temporaryFiles().empty());
+    officetest::expectNothingLeft();
+}
+
+// A Slides file beamed over the handheld's copy comes from another
+// presentation: written onto the desktop copy, qvoffice refuses it (4) and
+// the driver passes that on as its own code with the reason, also through
+// the PowerPoint 97 file of today's formats; written as a new presentation
+// (nothing prepared), the same file converts.
+TEST_F(DriverTest, ASlidesFileOfAnotherPresentationIsRefusedWithItsCodeUnlessItMakesANewOne) {
+    ::setenv("QV_OFFICE_PROGRAM", FAKE_OFFICE_PATH, 1);
+    officetest::ScopedEnv mode("QV_FAKE_OFFICE", "other-document");
+    palm::PalmDatabase beamed;
+    beamed.name = "Deck";
+    beamed.type = fourCC("Mppt");
+    beamed.creator = fourCC("QVSS");
+    beamed.records = {{0, 1, slidesBytes({"Another talk"})}};
+    store(beamed);
+    const std::vector<uint8_t> deck = {'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'd', 'e', 'c', 'k'};
+    struct Case {
+        const char *file;
+        int32_t format;
+    } cases[] = {{"talk.ppt", 31}, {"talk.pptx", 55}, {"talk.odp", 56}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string desktop = write(c.file, deck), temp = desktop + ".TMP";
+        QVDP_Error e{};
+        QV_BIND(QVDP_PrepareDestPCFile)(&e, desktop.c_str(), temp.c_str(), c.format, 32);
+        ASSERT_EQ(e.code, 0) << describe(e);
+        QV_BIND(QVDP_CopyFromPalmDevice)(&e, temp.c_str(), "Deck", c.format, 32);
+        EXPECT_EQ(e.kind, QVDP_KIND_CONVERSION);
+        EXPECT_EQ(e.code, qv::kNotFromThisDocument);
+        EXPECT_EQ(std::string(e.text), temp + " (its slides come from another presentation)");
+        EXPECT_EQ(readBytes(temp), deck) << "nothing written over the desktop copy";
+        EXPECT_EQ(readBytes(desktop), deck);
+
+        fs::remove(temp);
+        e = {};
+        QV_BIND(QVDP_CopyFromPalmDevice)(&e, temp.c_str(), "Deck", c.format, 32);
+        EXPECT_EQ(e.code, 0) << describe(e);
+        EXPECT_EQ(readBytes(temp), (std::vector<uint8_t>{'c', 'o', 'n', 'v', 'e', 'r', 't', 'e', 'd'}));
+    }
     QV_BIND(QVDP_Destroy)();
     EXPECT_TRUE(temporaryFiles().empty());
     officetest::expectNothingLeft();

@@ -100,15 +100,15 @@ protected:
         return desk / name;
     }
     // A converter run; a LibreOffice that did not even start on a crowded
-    // machine (false with the record clear) is tried once more.
+    // machine is tried once more.
     template <typename Convert> QVDP_Error run(Convert convert, const fs::path &from, const fs::path &to) {
+        QVDP_Error e{};
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QVDP_Error e{};
-            if (convert(&e, from.string(), to.string()) || e.code != 0) return e;
+            e = {};
+            if (convert(&e, from.string(), to.string(), to.string()) != qvplugin::OfficeOutcome::Unavailable)
+                return e;
         }
-        QVDP_Error unavailable{};
-        unavailable.code = -1;
-        return unavailable;
+        return e;
     }
     QVDP_Error toSlides(const fs::path &ppt, const fs::path &qvs) {
         return run(qvplugin::convertPresentationToSlides, ppt, qvs);
@@ -257,14 +257,19 @@ TEST_F(PresentationTest, DamagedSlidesFilesAndBadOrdersLeaveThePresentationUntou
     SlidesFile badOrder = threeSlides();
     badOrder.slideOrder = std::vector<uint16_t>{1, 1, 3};
     plugintest::writeBytes(desk / "damaged.qvs", damaged);
-    const fs::path files[] = {desk / "damaged.qvs", writeSlides("order.qvs", badOrder)};
-    for (const fs::path &qvs : files) {
+    // Each is refused saying why, naming the file the caller gives.
+    const std::pair<fs::path, std::string> files[] = {
+        {desk / "damaged.qvs", "Damaged Slides file at offset"},
+        {writeSlides("order.qvs", badOrder), "the slide order gives slide 2 the place 1, which is taken"}};
+    for (const auto &[qvs, why] : files) {
         SCOPED_TRACE(qvs.filename().string());
         QVDP_Error e{};
-        EXPECT_FALSE(qvplugin::convertSlidesToPresentation(&e, qvs.string(), ppt.string()));
+        EXPECT_EQ(qvplugin::convertSlidesToPresentation(&e, qvs.string(), ppt.string(), "Deck.ppt"),
+                  qvplugin::OfficeOutcome::Failed);
         EXPECT_EQ(e.kind, QVDP_KIND_CONVERSION);
         EXPECT_EQ(e.code, 17);
-        EXPECT_EQ(std::string(e.text), ppt.string());
+        EXPECT_EQ(std::string(e.text).rfind("Deck.ppt (", 0), 0u) << e.text;
+        EXPECT_NE(std::string(e.text).find(why), std::string::npos) << e.text;
         EXPECT_EQ(plugintest::readBytes(ppt), desktop);
     }
     stopOfficeAndExpectNothingLeft();
@@ -319,34 +324,43 @@ TEST_F(PresentationTest, CorpusPresentationsConvertAndComeBackWithTheirText) {
     stopOfficeAndExpectNothingLeft();
 }
 
-TEST(PresentationConverters, AnOfficeProgramThatCannotRunSetsNoErrorOneThatFailsIsAConversionError) {
+TEST(PresentationConverters, EveryFailureIsAConversionErrorNamingTheFileWithTheReason) {
     plugintest::TempHome home;
     fs::create_directories(platform::tempFolder());
     const fs::path slides = home.root() / "out.qvs", presentation = home.root() / "out.ppt";
+    using qvplugin::OfficeOutcome;
     struct Case {
         const char *name;
         std::string program, mode, timeout;
+        OfficeOutcome outcome;
         int32_t code;
+        std::string why;
     } cases[] = {
-        {"missing", (home.root() / "no-such-program").string(), "", "300", 0},
-        {"LibreOffice missing", FAKE_OFFICE_PATH, "exit:3", "300", 0},
-        {"refused", FAKE_OFFICE_PATH, "exit:1", "300", 17},
-        {"hung", FAKE_OFFICE_PATH, "sleep", "1", 17},
+        {"missing", (home.root() / "no-such-program").string(), "", "300", OfficeOutcome::Unavailable, 17,
+         "the office program " + (home.root() / "no-such-program").string() + " is missing"},
+        {"LibreOffice missing", FAKE_OFFICE_PATH, "answer:3", "300", OfficeOutcome::Unavailable, 17, "fake reason"},
+        {"refused", FAKE_OFFICE_PATH, "answer:1", "300", OfficeOutcome::Failed, 17, "fake reason"},
+        {"hung", FAKE_OFFICE_PATH, "sleep", "1", OfficeOutcome::TimedOut, 17,
+         "the office program did not finish within 1 seconds"},
+        {"another presentation", FAKE_OFFICE_PATH, "answer:4", "300", OfficeOutcome::NotThisDocument, 18,
+         "its slides come from another presentation"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScopedEnv program("QV_OFFICE_PROGRAM", c.program), mode("QV_FAKE_OFFICE", c.mode),
             timeout("QV_OFFICE_TIMEOUT", c.timeout);
         QVDP_Error toSlides{}, toPresentation{};
-        EXPECT_FALSE(qvplugin::convertPresentationToSlides(&toSlides, "/nonexistent.ppt", slides.string()));
-        EXPECT_FALSE(qvplugin::convertSlidesToPresentation(&toPresentation, "/nonexistent.qvs", presentation.string()));
-        EXPECT_EQ(toSlides.code, c.code);
-        EXPECT_EQ(toPresentation.code, c.code);
-        if (c.code) {
-            EXPECT_EQ(toSlides.kind, QVDP_KIND_CONVERSION);
-            EXPECT_EQ(std::string(toSlides.text), slides.string());
-            EXPECT_EQ(std::string(toPresentation.text), presentation.string());
+        EXPECT_EQ(qvplugin::convertPresentationToSlides(&toSlides, "/nonexistent.ppt", slides.string(), "Deck.ppt"),
+                  c.outcome);
+        EXPECT_EQ(qvplugin::convertSlidesToPresentation(&toPresentation, "/nonexistent.qvs", presentation.string(),
+                                                        "Deck.qvs"),
+                  c.outcome);
+        for (const QVDP_Error *e : {&toSlides, &toPresentation}) {
+            EXPECT_EQ(e->kind, QVDP_KIND_CONVERSION);
+            EXPECT_EQ(e->code, c.code);
         }
+        EXPECT_EQ(std::string(toSlides.text), "Deck.ppt (" + c.why + ")");
+        EXPECT_EQ(std::string(toPresentation.text), "Deck.qvs (" + c.why + ")");
         EXPECT_FALSE(fs::exists(slides));
         EXPECT_FALSE(fs::exists(presentation));
         stopOfficeAndExpectNothingLeft();

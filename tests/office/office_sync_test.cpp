@@ -116,10 +116,7 @@ protected:
         SyncTest::SetUp();
         // The plug-in's own qvoffice, beside it.
         ::unsetenv("QV_OFFICE_PROGRAM");
-        fs::create_directories(pluginFolder());
-        std::ofstream(pluginFolder() / "usersettings.ini")
-            << "[Tarvoc Papyrine 7.0]\nSyncDir=" << syncDir_.string()
-            << "\nMinFreeSpaceOnDevice=0\nBackupType=1\nBackupDays=7\n";
+        writeDocsPluginSettings();
     }
 
     std::string pluginPath() const override { return DOCS_PLUGIN_PATH; }
@@ -194,12 +191,6 @@ protected:
     }
 };
 
-std::string joined(const std::vector<std::string> &lines) {
-    std::string text;
-    for (const std::string &line : lines) text += line + "\n";
-    return text;
-}
-
 }  // namespace
 
 TEST_F(OfficeSyncTest, TodaysDocumentsTravelAsDocsFilesAndComeBackInTheirOwnFormat) {
@@ -232,7 +223,7 @@ TEST_F(OfficeSyncTest, TodaysDocumentsTravelAsDocsFilesAndComeBackInTheirOwnForm
         EXPECT_EQ(entry->status, qv::kSynchronized);
         EXPECT_EQ(entry->desktopFormat, uint32_t(c.format));
         EXPECT_EQ(entry->handheldFormat, uint32_t(kDocs));
-        EXPECT_EQ(handheldDocsText(entry->handheldName), joined(kSourceLines));
+        EXPECT_EQ(handheldDocsText(entry->handheldName), joinedLines(kSourceLines));
         originals[c.file] = readText(docs_ / c.file);
     }
 
@@ -286,7 +277,7 @@ TEST_F(OfficeSyncTest, DamagedAndProtectedDocumentsFailWithTheirReasonAndChangeN
         const std::string line = "Conversion Error : " + (docs_ / name).string() + " (";
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &l) {
             return l.rfind(line, 0) == 0 && l.find(why) != std::string::npos;
-        })) << joined(lines);
+        })) << joinedLines(lines);
     }
     EXPECT_EQ(readText(docs_ / "NotAZip.docx"), notAZip);
     EXPECT_EQ(readText(docs_ / "Locked.docx"), locked);

@@ -53,3 +53,17 @@ TEST_F(TempFilesTest, AtomicReplacementLeavesOldOrNewContent) {
     EXPECT_EQ(entries, 1);
     EXPECT_FALSE(writeFileAtomically(home() / "missing" / "x", "y", ec));
 }
+
+TEST_F(TempFilesTest, RenamingWithoutReplacingNeverTakesANameInUse) {
+    const fs::path finished = home() / "new.tmp", free = home() / "new.xls", taken = home() / "taken.xls";
+    std::ofstream(finished) << "new";
+    std::ofstream(taken) << "someone's";
+    std::error_code ec;
+    EXPECT_FALSE(renameWithoutReplacing(finished, taken, ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(readFile(taken), "someone's");
+    EXPECT_EQ(readFile(finished), "new");
+    ASSERT_TRUE(renameWithoutReplacing(finished, free, ec)) << ec.message();
+    EXPECT_EQ(readFile(free), "new");
+    EXPECT_FALSE(fs::exists(finished));
+}

@@ -101,3 +101,43 @@ TEST_F(Slidesconv, ImageLoadsResamplesAndSaves) {
         else EXPECT_FALSE(f.err.empty()) << c.what;
     }
 }
+
+// The office commands say why a conversion failed, with a stand-in for
+// qvoffice; the output is left as it was.
+TEST_F(Slidesconv, OfficeCommandsSayWhyTheyFailed) {
+    const fs::path home = dir_ / "home";
+    fs::create_directories(home / "temp");
+    const fs::path qvs = writeFile("in.qvs", encodeSlidesFile(sampleFile()));
+    const fs::path onto = writeFile("onto.ppt", {'d', 'e', 'c', 'k'});
+    const fs::path ppt = writeFile("in.ppt", {'p', 'p', 't'});
+    const fs::path missing = dir_ / "no-qvoffice";
+    struct Case {
+        const char *what;
+        std::string program, mode, args, err;
+    } cases[] = {
+        {"another presentation", FAKE_OFFICE_PATH, "answer:4",
+         "qvs2ppt " + qvs.string() + " " + (dir_ / "out.ppt").string() + " " + onto.string(),
+         qvs.string() + " does not come from " + onto.string() + " (its slides come from another presentation)\n"},
+        {"refused", FAKE_OFFICE_PATH, "answer:1", "ppt2qvs " + ppt.string() + " " + (dir_ / "out.qvs").string(),
+         "cannot convert " + ppt.string() + " (fake reason)\n"},
+        {"qvoffice missing", missing.string(), "", "ppt2qvs " + ppt.string() + " " + (dir_ / "out.qvs").string(),
+         "cannot convert " + ppt.string() + " (the office program " + missing.string() + " is missing)\n"},
+        {"office", FAKE_OFFICE_PATH, "answer:1",
+         "office " + ppt.string() + " " + (dir_ / "out.xls").string() + " 34 21",
+         "LibreOffice did not convert " + ppt.string() + " from format 34 to format 21 (fake reason)\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("PAPYRINE_HOME", home.c_str(), 1);
+        ::setenv("QV_OFFICE_PROGRAM", c.program.c_str(), 1);
+        ::setenv("QV_FAKE_OFFICE", c.mode.c_str(), 1);
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.err);
+        for (const char *out : {"out.ppt", "out.qvs", "out.xls"}) EXPECT_FALSE(fs::exists(dir_ / out)) << out;
+    }
+    ::unsetenv("QV_OFFICE_PROGRAM");
+    ::unsetenv("QV_FAKE_OFFICE");
+    ::unsetenv("PAPYRINE_HOME");
+    EXPECT_EQ(qvtest::slurp(onto), "deck");
+}

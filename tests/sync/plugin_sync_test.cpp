@@ -17,10 +17,7 @@ class PluginSyncTest : public SyncTest {
 protected:
     void SetUp() override {
         SyncTest::SetUp();
-        fs::create_directories(pluginFolder());
-        std::ofstream(pluginFolder() / "usersettings.ini")
-            << "[Tarvoc Papyrine 7.0]\nSyncDir=" << syncDir_.string()
-            << "\nMinFreeSpaceOnDevice=0\nBackupType=1\nBackupDays=7\n";
+        writeDocsPluginSettings();
     }
 
     std::string pluginPath() const override { return DOCS_PLUGIN_PATH; }

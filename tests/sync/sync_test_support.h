@@ -60,6 +60,13 @@ inline void writeText(const fs::path &p, const std::string &text) {
     platform::setLastWriteFileTime(p, platform::fileTimeNow());
 }
 
+// Lines joined, each ended by a line break (for comparing log lines).
+inline std::string joinedLines(const std::vector<std::string> &lines) {
+    std::string text;
+    for (const std::string &line : lines) text += line + "\n";
+    return text;
+}
+
 // One record of a handheld list as palmdevice shows it.
 struct Item {
     qv::Guid id{};
@@ -102,6 +109,15 @@ protected:
     }
 
     virtual std::string pluginPath() const { return COPY_PLUGIN_PATH; }
+
+    // The document plug-in's settings for Ann, as its dialog saves them:
+    // the sync folder, no handheld memory kept free, a week of backups.
+    void writeDocsPluginSettings() {
+        fs::create_directories(pluginFolder());
+        std::ofstream(pluginFolder() / "usersettings.ini")
+            << "[Tarvoc Papyrine 7.0]\nSyncDir=" << syncDir_.string()
+            << "\nMinFreeSpaceOnDevice=0\nBackupType=1\nBackupDays=7\n";
+    }
 
     // ---- the desktop list ----
 

@@ -1,7 +1,9 @@
 #include "office_commands.h"
 
+#include "error_record.h"
 #include "office_converters.h"
 #include "output_file.h"
+#include "status_codes.h"
 
 #include <charconv>
 #include <filesystem>
@@ -23,12 +25,12 @@ bool parseFormat(const std::string &text, int32_t &format) {
     return ec == std::errc() && end == text.data() + text.size() && format >= 0;
 }
 
-// The converter's failure as a line: its error record, or the program
-// that could not be run.
-std::string describe(const QVDP_Error &e, const std::string &converted) {
-    if (e.code == 0) return "LibreOffice (qvoffice beside slidesconv, or soffice) could not be run";
-    return "cannot convert " + converted + " (kind " + std::to_string(e.kind) + ", code " + std::to_string(e.code) +
-           ")";
+// The converter's failure as a line: the file and why, from its error record.
+std::string describe(const QVDP_Error &e, const std::string &converted, const std::string &onto = {}) {
+    const std::string why = qv::reasonFor(e, converted);
+    if (e.code == qv::kNotFromThisDocument)
+        return converted + " does not come from " + onto + (why.empty() ? "" : " (" + why + ")");
+    return "cannot convert " + qv::fileWithReason(converted, why);
 }
 
 // Runs `convert` into a temporary file beside the output, which replaces
@@ -55,7 +57,8 @@ int presentationToSlidesCommand(const std::vector<std::string> &args, std::FILE 
     if (args.size() != 2) return failure(err, "usage: slidesconv ppt2qvs PRESENTATION.ppt OUT.qvs");
     return intoOutput(args[1], {args[0]}, {}, err, [&](const std::string &into, std::string &error) {
         QVDP_Error e{};
-        if (qvplugin::convertPresentationToSlides(&e, args[0], into)) return true;
+        if (qvplugin::convertPresentationToSlides(&e, args[0], into, args[0]) == qvplugin::OfficeOutcome::Written)
+            return true;
         error = describe(e, args[0]);
         return false;
     });
@@ -72,8 +75,9 @@ int slidesToPresentationCommand(const std::vector<std::string> &args, std::FILE 
     if (args.size() == 3) inputs.push_back(args[2]);
     return intoOutput(args[1], inputs, base, err, [&](const std::string &into, std::string &error) {
         QVDP_Error e{};
-        if (qvplugin::convertSlidesToPresentation(&e, args[0], into)) return true;
-        error = describe(e, args[0]);
+        if (qvplugin::convertSlidesToPresentation(&e, args[0], into, args[0]) == qvplugin::OfficeOutcome::Written)
+            return true;
+        error = describe(e, args[0], base);
         return false;
     });
 }
@@ -83,8 +87,10 @@ int officeCommand(const std::vector<std::string> &args, std::FILE *err) {
     if (args.size() != 4 || !parseFormat(args[2], from) || !parseFormat(args[3], to))
         return failure(err, "usage: slidesconv office SOURCE DESTINATION FROM TO");
     return intoOutput(args[1], {args[0]}, {}, err, [&](const std::string &into, std::string &error) {
-        if (qvplugin::runOfficeConversion(args[0], into, from, to)) return true;
-        error = "LibreOffice did not convert " + args[0] + " from format " + args[2] + " to format " + args[3];
+        std::string why;
+        if (qvplugin::runOfficeConversion(args[0], into, from, to, &why)) return true;
+        error = "LibreOffice did not convert " + args[0] + " from format " + args[2] + " to format " + args[3] +
+                (why.empty() ? "" : " (" + why + ")");
         return false;
     });
 }
