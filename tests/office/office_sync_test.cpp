@@ -447,7 +447,7 @@ TEST_F(OfficeSyncTest, TodaysPresentationsAndWorkbooksComeBackWithTheHandheldsEd
         add(docs_ / c.file, c.handheldFormat);
     }
     ASSERT_EQ(sync(), 0) << lastRun_.output;
-    EXPECT_TRUE(conduitLines().empty()) << joined(conduitLines());
+    EXPECT_TRUE(conduitLines().empty()) << joinedLines(conduitLines());
     std::map<std::string, std::string> originals;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -473,7 +473,7 @@ TEST_F(OfficeSyncTest, TodaysPresentationsAndWorkbooksComeBackWithTheHandheldsEd
             device({"doc-edit", "hh", kRam, name, changedXls.string()});
     }
     ASSERT_EQ(sync(), 0) << lastRun_.output;
-    EXPECT_TRUE(conduitLines().empty()) << joined(conduitLines());
+    EXPECT_TRUE(conduitLines().empty()) << joinedLines(conduitLines());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const std::string now = readText(docs_ / c.file);
@@ -505,7 +505,7 @@ TEST_F(OfficeSyncTest, SlideEditsKeepEachSlidesGraphicsWithItsText) {
     fs::permissions(show, fs::perms::owner_write, fs::perm_options::add);
     add(show, "Tarvoc Slides");
     ASSERT_EQ(sync(), 0) << lastRun_.output;
-    ASSERT_EQ(entryAt(show)->status, qv::kSynchronized) << joined(conduitLines());
+    ASSERT_EQ(entryAt(show)->status, qv::kSynchronized) << joinedLines(conduitLines());
     const qvimage::SlidesFile before = slidesOf(show);
     ASSERT_GE(before.slides.size(), 4u) << "the test needs four slides";
     for (size_t i = 0; i < 4; ++i)
@@ -520,7 +520,7 @@ TEST_F(OfficeSyncTest, SlideEditsKeepEachSlidesGraphicsWithItsText) {
     device({"slide-text", "hh", kRam, name, "2", "Retyped on the handheld"});
     device({"slide-add", "hh", kRam, name, "3", "Added on the handheld"});
     ASSERT_EQ(sync(), 0) << lastRun_.output;
-    EXPECT_TRUE(conduitLines().empty()) << joined(conduitLines());
+    EXPECT_TRUE(conduitLines().empty()) << joinedLines(conduitLines());
 
     const qvimage::SlidesFile after = slidesOf(show);
     ASSERT_EQ(after.slides.size(), before.slides.size());
@@ -592,5 +592,43 @@ TEST_F(OfficeSyncTest, WhatAKilledHotSyncLeftGoesAtTheNextHotSync) {
     ASSERT_EQ(sync(), 0) << lastRun_.output;
     EXPECT_EQ(entryAt(docs_ / "Note.docx")->status, qv::kSynchronized);
     for (const fs::path &socket : sockets) EXPECT_FALSE(fs::exists(socket)) << socket;
+    officetest::expectNothingLeft();
+}
+
+// Another presentation's Slides file beamed over the handheld's copy: the
+// desktop deck stays as it was, never grafted, and the beamed deck comes
+// back as a new presentation beside it, which the entry follows.
+TEST_F(OfficeSyncTest, ASlidesFileOfAnotherPresentationComesBackBesideTheDeck) {
+    const fs::path slides = home_ / "made.qvs", deck = docs_ / "Talk.ppt";
+    std::string why;
+    ASSERT_TRUE(qvimage::writeSlidesFile(slides.string(), threeSlides(), why)) << why;
+    runQvoffice({"slides-to-presentation", slides.string(), deck.string()});
+    add(deck, "Tarvoc Slides");
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    const auto listed = entryAt(deck);
+    ASSERT_TRUE(listed);
+    const std::string original = readText(deck);
+
+    qvimage::SlidesFile other = threeSlides();
+    const char *otherTexts[] = {"Holiday photographs", "The beach at noon", "Goodbye from the coast"};
+    for (size_t i = 0; i < other.slides.size(); ++i)
+        other.slides[i].shapes.front().pieces.front().stretches.front().text = otherTexts[i];
+    const fs::path beamed = home_ / "beamed.qvs";
+    ASSERT_TRUE(qvimage::writeSlidesFile(beamed.string(), other, why)) << why;
+    device({"doc-edit", "hh", kRam, listed->handheldName, beamed.string()});
+    sync();
+
+    EXPECT_EQ(readText(deck), original) << "the desktop deck is left as it was";
+    const fs::path kept = docs_ / "Talk(1).ppt";
+    ASSERT_TRUE(fs::exists(kept)) << joinedLines(conduitLines());
+    EXPECT_EQ(slideTexts(slidesOf(kept)), (std::vector<std::string>{otherTexts[0], otherTexts[1], otherTexts[2]}));
+    const auto entry = entryOf(listed->recordId);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->desktopPath, kept.string());
+    const std::vector<std::string> lines = conduitLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+        return line.rfind("Kept the handheld's file for Talk.ppt as the new file " + kept.string(), 0) == 0 &&
+               line.find("it is not a version of Talk.ppt") != std::string::npos;
+    })) << joinedLines(lines);
     officetest::expectNothingLeft();
 }
