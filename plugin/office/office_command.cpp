@@ -62,7 +62,7 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
             why = "this LibreOffice lacks the filter " + std::string(importType->filter);
             return kExitUnavailable;
         }
-        const uno::Reference<lang::XComponent> document = loadDocument(context, pair->documentService, importType->filter, copy, true);
+        ScopedDocument document(loadDocument(context, pair->documentService, importType->filter, copy, true));
         if (!document.is()) {
             // Without an interaction handler a password is never asked for:
             // a protected file fails here as a damaged one does.
@@ -80,11 +80,11 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
         try {
             uno::Reference<frame::XStorable>(document, uno::UNO_QUERY_THROW)->storeToURL(fileUrl(exported), store);
         } catch (const uno::Exception &e) {
-            closeDocument(document);
+            document.close();
             why = "LibreOffice could not write the export: " + utf8(e.Message);
             return kExitFailed;
         }
-        closeDocument(document);
+        document.close();
         times.exportStep = clock.lap();
     } catch (const uno::Exception &e) {
         why = "LibreOffice failed: " + utf8(e.Message);

@@ -226,27 +226,17 @@ void replaceTextShapes(const Document &document, const uno::Reference<drawing::X
         if (!isUntouchedSubstitute(shape)) addTextShape(document, page, shape);
 }
 
-// Only the text shapes the handheld changed are replaced, when the slide
-// still has as many: the others keep what the records cannot carry (a
-// field inside their text, their effects). `shapes` are the page's text
-// shapes behind `now`.
-void replaceChangedTextShapes(const Document &document, const uno::Reference<drawing::XDrawPage> &page,
-                              const SlidesSlide &record, const SlidesSlide &now,
-                              const std::vector<uno::Reference<drawing::XShape>> &shapes) {
-    if (record.shapes.size() != now.shapes.size() || shapes.size() != now.shapes.size()) {
-        replaceTextShapes(document, page, record);
-        return;
-    }
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        if (record.shapes[i] == now.shapes[i]) continue;
-        // The new shape takes the old one's place in the drawing order.
-        sal_Int32 zOrder = -1;
-        uno::Reference<beans::XPropertySet>(shapes[i], uno::UNO_QUERY_THROW)->getPropertyValue("ZOrder") >>= zOrder;
-        page->remove(shapes[i]);
-        if (isUntouchedSubstitute(record.shapes[i])) continue;
-        const uno::Reference<drawing::XShape> added = addTextShape(document, page, record.shapes[i]);
-        if (zOrder >= 0) setIfKnown(uno::Reference<beans::XPropertySet>(added, uno::UNO_QUERY_THROW), "ZOrder", uno::Any(zOrder));
-    }
+// One text shape replaced by the record's: the new shape takes the old
+// one's place in the drawing order. The others keep what the records
+// cannot carry (a field inside their text, their effects).
+void replaceTextShape(const Document &document, const uno::Reference<drawing::XDrawPage> &page,
+                      const uno::Reference<drawing::XShape> &shape, const SlidesTextShape &record) {
+    sal_Int32 zOrder = -1;
+    uno::Reference<beans::XPropertySet>(shape, uno::UNO_QUERY_THROW)->getPropertyValue("ZOrder") >>= zOrder;
+    page->remove(shape);
+    if (isUntouchedSubstitute(record)) return;
+    const uno::Reference<drawing::XShape> added = addTextShape(document, page, record);
+    if (zOrder >= 0) setIfKnown(uno::Reference<beans::XPropertySet>(added, uno::UNO_QUERY_THROW), "ZOrder", uno::Any(zOrder));
 }
 
 // The page with the layout, without the placeholders that layout brings.
@@ -371,7 +361,7 @@ int runSlidesToPresentation(const fs::path &runFolder, OfficeInstance &office, c
             why = "this LibreOffice lacks the PowerPoint filter (Impress)";
             return kExitUnavailable;
         }
-        Document document;
+        ScopedDocument document;
         if (onto) {
             // A desktop file LibreOffice cannot open is not replaced by a
             // new presentation: its slides would be lost.
@@ -381,13 +371,13 @@ int runSlidesToPresentation(const fs::path &runFolder, OfficeInstance &office, c
                 why = presentation.string() + " is not a PowerPoint presentation";
                 return kExitFailed;
             }
-            document = loadDocument(context, kPresentationService, filter, base, false);
+            document = ScopedDocument(loadDocument(context, kPresentationService, filter, base, false));
             if (!document.is()) {
                 why = "LibreOffice could not load " + presentation.string();
                 return kExitFailed;
             }
         } else {
-            document = newPresentation(context, slides.templateName, work);
+            document = ScopedDocument(newPresentation(context, slides.templateName, work));
         }
         times.load = clock.lap();
 
@@ -405,82 +395,68 @@ int runSlidesToPresentation(const fs::path &runFolder, OfficeInstance &office, c
             desktopSlides.push_back(readSlideText(desktopPages.back(), uint16_t(std::min<size_t>(d + 1, 65535)),
                                                   &desktopTextShapes[d]));
         }
-        std::vector<PlannedSlide> plan;
-        if (!planSlides(slides, desktopCount, plan, why)) return kExitFailed;
-        if (!isVersionOf(slides, plan, desktopSlides)) {
-            closeDocument(document);
+        WritebackPlan plan;
+        if (!planWriteback(slides, desktopSlides, plan, why)) return kExitFailed;
+        if (plan.notThisDocument) {
             why = "the Slides file does not come from " + presentation.filename().string() +
                   ": none of its slides matches the desktop slide of its number";
             return kExitNotThisDocument;
         }
+        if (!plan.writes) {
+            // Nothing the handheld did needs writing: the desktop file stays.
+            document.close();
+            times.exportStep = clock.lap();
+            fs::remove_all(work, ec);
+            return kExitWritten;
+        }
 
-        bool changed = false;
-        std::vector<bool> kept(desktopCount, false);
-        for (const PlannedSlide &planned : plan) {
+        for (const WritebackPlan::Slide &planned : plan.slides) {
             const SlidesSlide &record = slides.slides[planned.record];
-            if (planned.desktopSlide) {
-                const size_t d = *planned.desktopSlide;
-                kept[d] = true;
-                const SlidesSlide &now = desktopSlides[d];
-                // What did not change stays as it is: the shapes when only
-                // the notes changed, the notes when only the text did.
-                if (record.shapes != now.shapes)
-                    replaceChangedTextShapes(document, desktopPages[d], record, now, desktopTextShapes[d]);
-                if (record.notes != now.notes) writeNotes(desktopPages[d], record.notes);
-                changed = changed || !sameSlideText(record, now);
-            } else {
+            if (!planned.desktopSlide) {
                 const uno::Reference<drawing::XDrawPage> page = appendPage(pages, record.layout);
                 replaceTextShapes(document, page, record);
                 writeNotes(page, record.notes);
-                changed = true;
+                continue;
             }
+            const size_t d = *planned.desktopSlide;
+            if (planned.replaceAllShapes)
+                replaceTextShapes(document, desktopPages[d], record);
+            else
+                for (size_t k : planned.changedShapes)
+                    if (k < desktopTextShapes[d].size())
+                        replaceTextShape(document, desktopPages[d], desktopTextShapes[d][k], record.shapes[k]);
+            if (planned.replaceNotes) writeNotes(desktopPages[d], record.notes);
         }
-        // A presentation keeps one slide at least: the handheld that
-        // deleted every slide leaves the first one.
-        const bool keepFirst = std::none_of(kept.begin(), kept.end(), [](bool k) { return k; }) && plan.empty() &&
-                               desktopCount > 0;
-        for (size_t d = desktopCount; d-- > 0;) {
-            if (kept[d] || (keepFirst && d == 0)) continue;
-            pages->remove(desktopPages[d]);
-            changed = true;
-        }
+        for (size_t d : plan.deletedSlides) pages->remove(desktopPages[d]);
         // A new presentation came with slides of its own before the added
         // ones; it keeps one blank slide when the handheld has none.
         if (!onto) {
-            changed = true;
-            if (plan.empty())
+            if (plan.slides.empty())
                 clearPage(pageAt(pages, 0), kLayoutBlank);
             else
                 for (sal_Int32 i = 0; i < initialCount; ++i) pages->remove(pageAt(pages, 0));
         }
 
-        const std::vector<size_t> pageAtPlace = pageOrderAfterWriteback(plan);
+        const std::vector<size_t> &pageAtPlace = plan.pageAt;
         bool reordered = false;
         for (size_t p = 0; p < pageAtPlace.size(); ++p) reordered = reordered || pageAtPlace[p] != p;
-        if (!changed && !reordered) {
-            // Nothing the handheld did needs writing: the desktop file stays.
-            closeDocument(document);
-            times.exportStep = clock.lap();
-            fs::remove_all(work, ec);
-            return kExitWritten;
-        }
         if (reordered) {
             const fs::path flat = work / "reorder.fodp";
             store(document, flat, kFlatFilter);
-            closeDocument(document);
+            document.close();
             std::string text = readAll(flat);
             if (!reorderFlatPages(text, pageAtPlace, why) || !writeAll(flat, text)) {
                 if (why.empty()) why = "cannot write the flat presentation";
                 return kExitFailed;
             }
-            document = loadDocument(context, kPresentationService, kFlatFilter, flat, false);
+            document = ScopedDocument(loadDocument(context, kPresentationService, kFlatFilter, flat, false));
             if (!document.is()) {
                 why = "LibreOffice could not load the reordered presentation";
                 return kExitFailed;
             }
         }
         store(document, written, kPowerPointFilter);
-        closeDocument(document);
+        document.close();
         times.exportStep = clock.lap();
     } catch (const uno::Exception &e) {
         why = "LibreOffice failed: " + utf8(e.Message);

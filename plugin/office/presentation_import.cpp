@@ -107,8 +107,7 @@ int runPresentationToSlides(const fs::path &runFolder, OfficeInstance &office, c
         }
         // Not read-only: text shapes are removed from the working copy
         // before each slide's picture; the copy is never stored.
-        const uno::Reference<lang::XComponent> document =
-            loadDocument(context, kPresentationService, filter, copy, false);
+        ScopedDocument document(loadDocument(context, kPresentationService, filter, copy, false));
         if (!document.is()) {
             why = "LibreOffice could not load " + presentation.string();
             return kExitFailed;
@@ -140,7 +139,7 @@ int runPresentationToSlides(const fs::path &runFolder, OfficeInstance &office, c
             }
             file.slides.push_back(std::move(slide));
         }
-        closeDocument(document);
+        document.close();
         times.exportStep = clock.lap();
         if (!slidesFileFits(file, why) || !writeSlidesFile(written.string(), file, why)) return kExitFailed;
     } catch (const uno::Exception &e) {

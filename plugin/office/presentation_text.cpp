@@ -2,7 +2,7 @@
 
 #include "presentation_values.h"
 #include "uno_support.h"
-#include "windows1252.h"
+#include "text_encoding.h"
 
 #include <com/sun/star/awt/FontDescriptor.hpp>
 #include <com/sun/star/awt/FontSlant.hpp>
@@ -126,7 +126,7 @@ std::optional<SlidesBullet> bulletOf(const uno::Reference<beans::XPropertySet> &
     SlidesBullet bullet;
     sal_Int32 first = 0;
     bullet.character = uint32_t(character.iterateCodePoints(&first));
-    const std::string ansi = utf8ToWindows1252(utf8(character.copy(0, 1)));
+    const std::string ansi = qv::utf8ToWindows1252(utf8(character.copy(0, 1)));
     bullet.ansiCharacter = int16_t(int8_t(ansi.empty() ? '?' : ansi[0]));
     bullet.color = colorOf(color, 0);
     bullet.fontName = utf8(font.Name);

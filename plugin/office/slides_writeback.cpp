@@ -87,6 +87,47 @@ bool isVersionOf(const SlidesFile &file, const std::vector<PlannedSlide> &plan,
     });
 }
 
+bool planWriteback(const SlidesFile &file, const std::vector<SlidesSlide> &desktopSlides, WritebackPlan &plan,
+                   std::string &why) {
+    plan = {};
+    std::vector<PlannedSlide> matched;
+    if (!planSlides(file, desktopSlides.size(), matched, why)) return false;
+    if (!isVersionOf(file, matched, desktopSlides)) {
+        plan.notThisDocument = true;
+        return true;
+    }
+    std::vector<bool> kept(desktopSlides.size(), false);
+    for (const PlannedSlide &planned : matched) {
+        WritebackPlan::Slide slide{planned.record, planned.desktopSlide};
+        if (!planned.desktopSlide) {
+            plan.writes = true;
+        } else {
+            const SlidesSlide &record = file.slides[planned.record], &now = desktopSlides[*planned.desktopSlide];
+            kept[*planned.desktopSlide] = true;
+            // A desktop slide without text reads as the substitute box,
+            // which is no shape of its page.
+            const bool substitute = std::any_of(now.shapes.begin(), now.shapes.end(),
+                                                [](const SlidesTextShape &shape) { return shape.substitute != 0; });
+            if (record.shapes.size() != now.shapes.size() || (substitute && record.shapes != now.shapes)) {
+                slide.replaceAllShapes = true;
+            } else {
+                for (size_t k = 0; k < record.shapes.size(); ++k)
+                    if (record.shapes[k] != now.shapes[k]) slide.changedShapes.push_back(k);
+            }
+            slide.replaceNotes = record.notes != now.notes;
+            plan.writes = plan.writes || slide.replaceAllShapes || !slide.changedShapes.empty() || slide.replaceNotes;
+        }
+        plan.slides.push_back(std::move(slide));
+    }
+    const bool keepFirst = matched.empty() && !desktopSlides.empty();
+    for (size_t d = desktopSlides.size(); d-- > 0;)
+        if (!kept[d] && !(keepFirst && d == 0)) plan.deletedSlides.push_back(d);
+    plan.pageAt = pageOrderAfterWriteback(matched);
+    for (size_t p = 0; p < plan.pageAt.size(); ++p) plan.writes = plan.writes || plan.pageAt[p] != p;
+    plan.writes = plan.writes || !plan.deletedSlides.empty() || desktopSlides.empty();
+    return true;
+}
+
 std::vector<WritebackParagraph> paragraphsOf(const SlidesTextShape &shape) {
     std::vector<WritebackParagraph> paragraphs;
     for (const SlidesTextPiece &piece : shape.pieces) {

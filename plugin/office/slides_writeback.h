@@ -42,6 +42,35 @@ bool planSlides(const qvimage::SlidesFile &file, size_t desktopCount, std::vecto
 // the page that goes there.
 std::vector<size_t> pageOrderAfterWriteback(const std::vector<PlannedSlide> &plan);
 
+// What writing a handheld's Slides file back does to the desktop
+// presentation, decided from the file and the desktop slides as they read
+// now; the command only carries it out.
+struct WritebackPlan {
+    // One slide of the handheld's presentation, in its order.
+    struct Slide {
+        size_t record = 0;
+        std::optional<size_t> desktopSlide;  // none: a new slide, appended
+        // For a matched slide: the text shapes to replace (from 0), all of
+        // them when the number of shapes changed; and whether the notes do.
+        bool replaceAllShapes = false;
+        std::vector<size_t> changedShapes;
+        bool replaceNotes = false;
+        bool operator==(const Slide &) const = default;
+    };
+    bool notThisDocument = false;        // another presentation's file: write nothing
+    std::vector<Slide> slides;
+    std::vector<size_t> deletedSlides;   // desktop slides that go, last first
+    std::vector<size_t> pageAt;          // afterwards: the page each place takes
+    bool writes = false;                 // anything changes at all
+};
+
+// The plan for the file over these desktop slides (none: a new
+// presentation). A presentation keeps one slide at least: a handheld that
+// deleted every slide leaves the first desktop slide. false with `why`
+// when the slide order list is bad.
+bool planWriteback(const qvimage::SlidesFile &file, const std::vector<qvimage::SlidesSlide> &desktopSlides,
+                   WritebackPlan &plan, std::string &why);
+
 // Whether the handheld's file is a version of the desktop presentation,
 // given the desktop's slides as they read now: some slide the plan
 // matches shares its words (text and notes) with that desktop slide. A

@@ -52,6 +52,37 @@ css::uno::Reference<css::lang::XComponent> loadDocument(
 // is terminated next.
 void closeDocument(const css::uno::Reference<css::lang::XComponent> &document);
 
+// A loaded document that is closed when its guard ends, on every path (an
+// exception included): a serving LibreOffice keeps no document of an
+// earlier command open.
+class ScopedDocument {
+public:
+    using Reference = css::uno::Reference<css::lang::XComponent>;
+    ScopedDocument() = default;
+    explicit ScopedDocument(Reference document) : document_(std::move(document)) {}
+    ~ScopedDocument() { close(); }
+    ScopedDocument(const ScopedDocument &) = delete;
+    ScopedDocument &operator=(const ScopedDocument &) = delete;
+    ScopedDocument &operator=(ScopedDocument &&other) noexcept {
+        if (this != &other) {
+            close();
+            document_ = std::move(other.document_);
+            other.document_.clear();
+        }
+        return *this;
+    }
+
+    bool is() const { return document_.is(); }
+    operator const Reference &() const { return document_; }
+    void close() {
+        closeDocument(document_);
+        document_.clear();
+    }
+
+private:
+    Reference document_;
+};
+
 // Moves a finished file into the destination: a rename where both lie on
 // one file system, else a copy beside the destination renamed over it.
 bool storeDestination(const std::filesystem::path &finished, const std::filesystem::path &destination,

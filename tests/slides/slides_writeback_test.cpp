@@ -273,3 +273,60 @@ TEST(SlidesWriteback, DesignTemplatesAreFoundByTheirMasterPagesName) {
         EXPECT_FALSE(declaresMasterPage(styles, name)) << name;
     EXPECT_FALSE(declaresMasterPage("<style:master-page style:name=\"Cut", "Cut"));
 }
+
+TEST(SlidesWriteback, TheWritebackPlanChangesOnlyWhatTheHandheldChanged) {
+    const SlidesFile desktopFile = numberedSlides({{1, "Agenda for the day"}, {2, "Sales by region"}, {3, "Questions"}});
+    const std::vector<SlidesSlide> desktop = desktopFile.slides;
+    using Slide = WritebackPlan::Slide;
+    struct Case {
+        const char *what;
+        SlidesFile handheld;
+        std::vector<Slide> slides;
+        std::vector<size_t> deleted, pageAt;
+        bool writes;
+    };
+    SlidesFile retyped = desktopFile;
+    retyped.slides[1].shapes.front().pieces.front().stretches.front().text = "Sales by region, revised";
+    SlidesFile noted = desktopFile;
+    noted.slides[2].notes = "Thank the team";
+    SlidesFile moreShapes = desktopFile;
+    moreShapes.slides[0].shapes.push_back(moreShapes.slides[0].shapes.front());
+    Slide revised{1, 1};
+    revised.changedShapes = {0};
+    Slide withNotes{2, 2};
+    withNotes.replaceNotes = true;
+    Slide grown{0, 0};
+    grown.replaceAllShapes = true;
+    const Case cases[] = {
+        {"unchanged", desktopFile, {{0, 0}, {1, 1}, {2, 2}}, {}, {0, 1, 2}, false},
+        {"one shape retyped", retyped, {{0, 0}, revised, {2, 2}}, {}, {0, 1, 2}, true},
+        {"notes only", noted, {{0, 0}, {1, 1}, withNotes}, {}, {0, 1, 2}, true},
+        {"a shape added", moreShapes, {grown, {1, 1}, {2, 2}}, {}, {0, 1, 2}, true},
+        {"slide 2 deleted, 3 moved first", numberedSlides({{3, "Questions"}, {1, "Agenda for the day"}}),
+         {{0, 2}, {1, 0}}, {1}, {1, 0}, true},
+        {"a new slide between", numberedSlides({{1, "Agenda for the day"}, {0, "New"}, {2, "Sales by region"},
+                                                {3, "Questions"}}),
+         {{0, 0}, {1, std::nullopt}, {2, 1}, {3, 2}}, {}, {0, 3, 1, 2}, true},
+        {"every slide deleted: the first stays", numberedSlides({}), {}, {2, 1}, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WritebackPlan plan;
+        std::string why;
+        ASSERT_TRUE(planWriteback(c.handheld, desktop, plan, why)) << why;
+        EXPECT_FALSE(plan.notThisDocument);
+        EXPECT_EQ(plan.slides, c.slides);
+        EXPECT_EQ(plan.deletedSlides, c.deleted);
+        EXPECT_EQ(plan.pageAt, c.pageAt);
+        EXPECT_EQ(plan.writes, c.writes);
+    }
+    // Another presentation's file: nothing planned but saying so.
+    WritebackPlan plan;
+    std::string why;
+    ASSERT_TRUE(planWriteback(numberedSlides({{1, "Holiday"}, {2, "Beach"}}), desktop, plan, why));
+    EXPECT_TRUE(plan.notThisDocument);
+    // Onto no desktop slides (a new presentation), every slide is new.
+    ASSERT_TRUE(planWriteback(desktopFile, {}, plan, why));
+    EXPECT_EQ(plan.slides, (std::vector<Slide>{{0, std::nullopt}, {1, std::nullopt}, {2, std::nullopt}}));
+    EXPECT_TRUE(plan.writes);
+}

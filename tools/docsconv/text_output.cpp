@@ -1,46 +1,13 @@
 #include "text_output.h"
 
+#include "text_encoding.h"
+
 #include <cstdio>
 
 namespace docsconv {
 
-namespace {
-
-void appendCodePoint(std::string &out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-bool isHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-}  // namespace
-
 void appendUtf8(std::string &out, const char16_t *chars, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        char16_t c = chars[i];
-        if (isHigh(c) && i + 1 < count && isLow(chars[i + 1])) {
-            appendCodePoint(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (chars[i + 1] - 0xDC00));
-            ++i;
-        } else if (isHigh(c) || isLow(c)) {
-            appendCodePoint(out, 0xFFFD);
-        } else {
-            appendCodePoint(out, c);
-        }
-    }
+    qv::appendUtf8(out, std::u16string_view(chars, count));
 }
 
 std::string toUtf8(const std::u16string &s) {

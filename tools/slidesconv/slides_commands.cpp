@@ -5,7 +5,7 @@
 #include "output_file.h"
 #include "slide_picture.h"
 #include "slides_file.h"
-#include "windows1252.h"
+#include "text_encoding.h"
 
 #include <charconv>
 #include <cstring>
@@ -33,7 +33,7 @@ int failure(std::FILE *err, const std::string &text) {
 
 std::string quoted(std::span<const uint8_t> d) {
     if (!d.empty() && d.back() == 0) d = d.first(d.size() - 1);
-    return "\"" + windows1252ToUtf8(std::string_view(reinterpret_cast<const char *>(d.data()), d.size())) + "\"";
+    return "\"" + qv::windows1252ToUtf8(std::string_view(reinterpret_cast<const char *>(d.data()), d.size())) + "\"";
 }
 
 std::string color(const uint8_t *p) {

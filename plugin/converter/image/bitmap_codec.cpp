@@ -1,7 +1,7 @@
 #include "bitmap_codec.h"
 
 #include "byte_order.h"
-#include "word_writer_format.h"
+#include "byte_stream.h"
 
 #include <bit>
 #include <cmath>

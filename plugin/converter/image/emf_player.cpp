@@ -3,7 +3,7 @@
 #include "metafile_records.h"
 
 #include "bitmap_codec.h"
-#include "word_format.h"
+#include "text_encoding.h"
 
 #include <cmath>
 
@@ -152,7 +152,7 @@ bool EmfPlayer::textRecord(RecordReader &r, bool wide) {
     // text is left out rather than drawn as other characters.
     if (options & kGlyphIndices) count = 0;
     for (uint32_t i = 0; i < count; ++i)
-        text.append(wide ? QChar(qv::loadLE16(s + 2 * i)) : QChar(conv::cp1252ToUnicode(s[i])));
+        text.append(wide ? QChar(qv::loadLE16(s + 2 * i)) : QChar(qv::windows1252ToUnicode(s[i])));
     std::vector<double> advances;
     const size_t step = (options & 0x2000) ? 8 : 4;  // ETO_PDY: pairs of advances
     if (offDx != 0 && offDx <= record.size() && uint64_t(count) * step <= record.size() - offDx)

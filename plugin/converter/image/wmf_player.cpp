@@ -3,7 +3,7 @@
 #include "metafile_records.h"
 
 #include "bitmap_codec.h"
-#include "word_format.h"
+#include "text_encoding.h"
 
 namespace qvimage {
 
@@ -100,7 +100,7 @@ private:
     QString string(std::span<const uint8_t> bytes) {
         QString s;
         s.reserve(qsizetype(bytes.size()));
-        for (uint8_t b : bytes) s.append(QChar(conv::cp1252ToUnicode(b)));
+        for (uint8_t b : bytes) s.append(QChar(qv::windows1252ToUnicode(b)));
         return s;
     }
     bool blit(uint16_t function, RecordReader &r, size_t recordWords);

@@ -7,26 +7,6 @@
 
 namespace conv {
 
-void ByteWriter::u16(uint16_t v) {
-    uint8_t b[2];
-    qv::storeLE16(b, v);
-    append(b, 2);
-}
-
-void ByteWriter::u32(uint32_t v) {
-    uint8_t b[4];
-    qv::storeLE32(b, v);
-    append(b, 4);
-}
-
-void ByteWriter::utf16(const std::u16string &text) {
-    for (char16_t c : text) u16(uint16_t(c));
-}
-
-void ByteWriter::patchU32(size_t offset, uint32_t v) {
-    if (offset + 4 <= bytes_.size()) qv::storeLE32(&bytes_[offset], v);
-}
-
 void SprmList::add(uint16_t code, uint32_t operand) {
     size_t size = fixedSprmOperandSize(code);
     bytes_.push_back(uint8_t(code));

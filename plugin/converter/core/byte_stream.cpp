@@ -1,5 +1,6 @@
 #include "byte_stream.h"
 
+#include "byte_order.h"
 #include "shared_file.h"
 
 #include <algorithm>
@@ -107,6 +108,26 @@ std::vector<uint8_t> readAll(ByteStream &stream) {
     stream.seek(0, ByteStream::kBegin);
     out.resize(stream.read(out.data(), out.size()));
     return out;
+}
+
+void ByteWriter::u16(uint16_t v) {
+    uint8_t b[2];
+    qv::storeLE16(b, v);
+    append(b, 2);
+}
+
+void ByteWriter::u32(uint32_t v) {
+    uint8_t b[4];
+    qv::storeLE32(b, v);
+    append(b, 4);
+}
+
+void ByteWriter::utf16(const std::u16string &text) {
+    for (char16_t c : text) u16(uint16_t(c));
+}
+
+void ByteWriter::patchU32(size_t offset, uint32_t v) {
+    if (offset + 4 <= bytes_.size()) qv::storeLE32(&bytes_[offset], v);
 }
 
 }  // namespace conv

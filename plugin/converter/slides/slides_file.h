@@ -104,6 +104,10 @@ struct SlidesPicture {
     bool operator==(const SlidesPicture &) const = default;
 };
 
+// The largest pixel data a slide picture may unpack to.
+inline constexpr size_t kMaxPictureData16 = 2000000;
+inline constexpr size_t kMaxPictureData8 = 1000000;
+
 struct SlidesSlide {
     uint16_t number = 1;
     uint32_t layout = 0;

@@ -2,7 +2,7 @@
 
 #include "byte_order.h"
 #include "temp_files.h"
-#include "windows1252.h"
+#include "text_encoding.h"
 
 #include <cstring>
 #include <fstream>
@@ -33,7 +33,7 @@ public:
     }
     void color(const SlidesColor &c) { u8(c.flag), u8(c.red), u8(c.green), u8(c.blue); }
     void text(const std::string &utf8, bool terminator) {
-        std::string b = utf8ToWindows1252(utf8);
+        std::string b = qv::utf8ToWindows1252(utf8);
         bytes_.insert(bytes_.end(), b.begin(), b.end());
         if (terminator) u8(0);
     }
@@ -188,7 +188,7 @@ private:
 };
 
 std::string text(std::span<const uint8_t> d) {
-    return windows1252ToUtf8(std::string_view(reinterpret_cast<const char *>(d.data()), d.size()));
+    return qv::windows1252ToUtf8(std::string_view(reinterpret_cast<const char *>(d.data()), d.size()));
 }
 std::string terminatedText(std::span<const uint8_t> d) {
     if (!d.empty() && d.back() == 0) d = d.first(d.size() - 1);

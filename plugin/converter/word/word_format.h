@@ -161,7 +161,4 @@ private:
     size_t pos_ = 0;
 };
 
-// A Windows-1252 byte as a UTF-16 character.
-char16_t cp1252ToUnicode(uint8_t byte);
-
 }  // namespace conv

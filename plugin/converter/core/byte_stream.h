@@ -1,5 +1,7 @@
 // ByteStream: the seekable byte stream every converter reads and writes.
 // FileStream implements it over a file, MemoryStream over a growing buffer.
+// ByteWriter builds little-endian records in memory before they are
+// written.
 #pragma once
 
 #include <cstddef>
@@ -83,5 +85,29 @@ private:
 
 // Reads a whole stream from its start into memory (for tests and tools).
 std::vector<uint8_t> readAll(ByteStream &stream);
+
+// Appends little-endian values to a growing byte vector.
+class ByteWriter {
+public:
+    void u8(uint8_t v) { bytes_.push_back(v); }
+    void u16(uint16_t v);
+    void u32(uint32_t v);
+    void i16(int16_t v) { u16(uint16_t(v)); }
+    void i32(int32_t v) { u32(uint32_t(v)); }
+    void zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
+    void append(const uint8_t *data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
+    void append(const std::vector<uint8_t> &data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
+    // UTF-16LE units, without a count or terminator.
+    void utf16(const std::u16string &text);
+    // Overwrites four bytes written earlier.
+    void patchU32(size_t offset, uint32_t v);
+
+    size_t size() const { return bytes_.size(); }
+    const std::vector<uint8_t> &bytes() const { return bytes_; }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
 
 }  // namespace conv

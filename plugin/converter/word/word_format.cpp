@@ -1,6 +1,7 @@
 #include "word_format.h"
 
 #include "byte_order.h"
+#include "text_encoding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,7 +137,7 @@ bool parseSttb(ByteView bytes, Sttb &table) {
         if (!bytes.has(pos, charBytes + cbExtra)) return false;
         std::u16string s(chars, u'\0');
         for (size_t c = 0; c < chars; ++c)
-            s[c] = extended ? char16_t(bytes.u16(pos + 2 * c)) : cp1252ToUnicode(bytes.u8(pos + c));
+            s[c] = extended ? char16_t(bytes.u16(pos + 2 * c)) : qv::windows1252ToUnicode(bytes.u8(pos + c));
         pos += charBytes;
         table.strings.push_back(std::move(s));
         table.extras.emplace_back(bytes.data + pos, bytes.data + pos + cbExtra);
@@ -188,16 +189,6 @@ bool SprmIterator::next(Sprm &sprm) {
     sprm.operand = rest.sub(0, size_t(size));
     pos_ += 2 + size_t(size);
     return true;
-}
-
-char16_t cp1252ToUnicode(uint8_t byte) {
-    static const char16_t kHigh[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    if (byte >= 0x80 && byte <= 0x9F) return kHigh[byte - 0x80];
-    return char16_t(byte);
 }
 
 }  // namespace conv

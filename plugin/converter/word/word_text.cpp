@@ -1,6 +1,7 @@
 #include "word_text.h"
 
 #include "byte_order.h"
+#include "text_encoding.h"
 
 #include <algorithm>
 
@@ -74,7 +75,7 @@ int WordTextReader::charAt(const WordPiece &piece, uint32_t cp, char16_t &c) {
         if (!document_.readRange(fc, uint64_t(count) * piece.charSize(), bytes)) return kWordShortRead;
         slice_.resize(count);
         for (uint32_t i = 0; i < count; ++i)
-            slice_[i] = piece.compressed ? cp1252ToUnicode(bytes[i]) : char16_t(qv::loadLE16(&bytes[2 * i]));
+            slice_[i] = piece.compressed ? qv::windows1252ToUnicode(bytes[i]) : char16_t(qv::loadLE16(&bytes[2 * i]));
         piece_ = &piece;
         sliceCp_ = cp;
     }

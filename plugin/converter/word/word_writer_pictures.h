@@ -1,8 +1,11 @@
 // What the Word writer puts into the "Data" stream: Word pictures (a PICF,
 // an OfficeArt shape container and a BLIP store entry followed by the image)
-// for JPEG, PNG and bitmap images; the decoding of a handheld bitmap into a
-// 24-bit Windows bitmap file; and the hyperlink object of a HYPERLINK field.
+// for JPEG, PNG and bitmap images (a handheld bitmap goes as the Windows
+// bitmap handheld_bitmap.h makes of it), and the hyperlink object of a
+// HYPERLINK field.
 #pragma once
+
+#include "handheld_bitmap.h"
 
 #include <array>
 #include <cstddef>
@@ -34,21 +37,6 @@ public:
 private:
     uint32_t state_;
 };
-
-// Limits on a handheld bitmap, so a small file cannot ask for a huge image.
-inline constexpr uint64_t kMaxHandheldBitmapPixels = 16u * 1024 * 1024;
-
-// Decodes a handheld bitmap (plain or version 2, packed or not; 1, 2, 4, 8
-// or 16 bits per pixel) into a 24-bit Windows bitmap file. False when the
-// bitmap is malformed or larger than the limit.
-bool decodeHandheldBitmap(const std::vector<uint8_t> &data, std::vector<uint8_t> &bitmapFile);
-
-// The colour of a handheld pixel value at a depth of 1, 2, 4, 8 or 16 bits.
-struct Rgb {
-    uint8_t red, green, blue;
-    bool operator==(const Rgb &) const = default;
-};
-Rgb handheldPixelColor(unsigned bitsPerPixel, uint32_t value);
 
 // A hyperlink target split at its first "#" into address and location.
 struct HyperlinkParts {

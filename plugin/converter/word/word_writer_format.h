@@ -1,9 +1,9 @@
-// Building blocks the Word writer puts together: a little-endian byte
-// builder, groups of sprms (property modifiers) for CHPX, PAPX and SEPX, and
+// Building blocks the Word writer puts together: groups of sprms (property modifiers) for CHPX, PAPX and SEPX, and
 // fixed values the writer uses (the sprm codes are in word_vocabulary.h). Everything is serialised
 // field by field; nothing here touches a stream.
 #pragma once
 
+#include "byte_stream.h"
 #include "conversion_results.h"
 #include "word_vocabulary.h"
 
@@ -24,29 +24,6 @@ inline constexpr FailureCode kWriterProtected = kFailProtected;
 inline constexpr FailureCode kWriterCancelled = kFailCancelled;
 inline constexpr FailureCode kWriterTooComplex = kFailTooComplex;
 
-// Appends little-endian values to a growing byte vector.
-class ByteWriter {
-public:
-    void u8(uint8_t v) { bytes_.push_back(v); }
-    void u16(uint16_t v);
-    void u32(uint32_t v);
-    void i16(int16_t v) { u16(uint16_t(v)); }
-    void i32(int32_t v) { u32(uint32_t(v)); }
-    void zeros(size_t count) { bytes_.insert(bytes_.end(), count, 0); }
-    void append(const uint8_t *data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
-    void append(const std::vector<uint8_t> &data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
-    // UTF-16LE units, without a count or terminator.
-    void utf16(const std::u16string &text);
-    // Overwrites four bytes written earlier.
-    void patchU32(size_t offset, uint32_t v);
-
-    size_t size() const { return bytes_.size(); }
-    const std::vector<uint8_t> &bytes() const { return bytes_; }
-    std::vector<uint8_t> take() { return std::move(bytes_); }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
 
 
 // A group of sprms, each a u16 code followed by its operand.
