@@ -11,7 +11,7 @@
 #include "home.h"
 #include "icons.h"
 #include "registry.h"
-#include "instance.h"
+#include "hand_over.h"
 #include "status_codes.h"
 #include "times.h"
 #include "users_dialog.h"
@@ -114,7 +114,7 @@ QLabel *infoLine(const QString &name) {
 TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector<std::string> pendingFiles,
                                          QWidget *parent)
     : QMainWindow(parent), data_(data), pendingFiles_(std::move(pendingFiles)), nameQuestion_(this) {
-    setObjectName(kMainWindowClass);
+    setObjectName(qv::protocol::kDesktopWindowClass);
     setWindowTitle(kCaption);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDesignWidth, kDesignHeight);
@@ -541,7 +541,7 @@ void TQVPapyrineMainForm::connectSignals() {
 
 bool TQVPapyrineMainForm::listenForMessages(std::string &error) {
     endpoint_ = platform::WindowEndpoint::create(
-        kMainWindowClass, [this](const platform::WindowMessage &m) { return handleMessage(m); },
+        qv::protocol::kDesktopWindowClass, [this](const platform::WindowMessage &m) { return handleMessage(m); },
         [this](const platform::CopyDataBlock &b) { return handleCopyData(b); }, &error);
     if (!endpoint_) return false;
     notifier_ = new QSocketNotifier(endpoint_->notifyFd(), QSocketNotifier::Read, this);
@@ -594,13 +594,13 @@ void TQVPapyrineMainForm::firstShow() {
 
 intptr_t TQVPapyrineMainForm::handleMessage(const platform::WindowMessage &message) {
     switch (message.message) {
-    case kRestoreMessage: restoreFromOutside(); return 0;
-    case kInstallDemoFilesMessage:
+    case qv::protocol::kRestoreMessage: restoreFromOutside(); return 0;
+    case qv::protocol::kInstallDemoFilesMessage:
         // Answered first: the installation may take a while.
         QTimer::singleShot(0, this, &TQVPapyrineMainForm::installDemoFilesCommand);
         return 0;
     case kShowConduitWindowMessage: conduitWantsStart(); return 0;
-    case kReloadUserMessage:
+    case qv::protocol::kReloadUserMessage:
         if (message.lParam >= 0 && message.lParam <= intptr_t(UINT32_MAX)) {
             refreshUsers(uint32_t(message.lParam));
             selectFirstPresentCard();
