@@ -136,6 +136,7 @@ TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector
     activation_->setSingleShot(true);
     activation_->setInterval(kDragActivationMs);
     connect(activation_, &QTimer::timeout, this, &TQVPapyrineMainForm::restoreFromOutside);
+    followTable();
     connectSignals();
     fillUserSelector();
     fillApplications();
@@ -535,6 +536,21 @@ void TQVPapyrineMainForm::connectSignals() {
     for (QObject *target : {static_cast<QObject *>(ramList_->viewport()), static_cast<QObject *>(ramList_),
                             static_cast<QObject *>(applicationsPanel_), static_cast<QObject *>(detailsPanel_)})
         target->installEventFilter(this);
+}
+
+void TQVPapyrineMainForm::followTable() {
+    const auto makeRow = [this](TQVDBRecord &e) { return this->makeRow(e); };
+    ramList_->entries()->follow(
+        data_.files(),
+        [](const TQVDBRecord &e) { return e.record.removed != 1 && e.record.locationKind == qv::kLocationRam; },
+        makeRow);
+    cardList_->entries()->follow(
+        data_.files(),
+        [this](const TQVDBRecord &e) {
+            const desktop::TQVCard *place = currentPlace();
+            return place && e.record.removed != 1 && desktop::isAtPlace(e.record, desktop::AddTarget::of(*place));
+        },
+        makeRow);
 }
 
 // ---- start ----------------------------------------------------------------
@@ -976,7 +992,6 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
     desktop::FileAdder adder(*data_.plugins(), data_.files(), data_.settings(), &nameQuestion_);
     const uint32_t category = toolbarCategory();
     adder.setPalmCategory(category == desktop::kAllCategories ? 0 : category);
-    std::vector<desktop::AddFailure> failures;
     std::unique_ptr<QProgressDialog> progress;
     if (paths.size() > kProgressThreshold) {
         progress = std::make_unique<QProgressDialog>("Adding files...", "Cancel", 0, int(paths.size()), this);
@@ -988,32 +1003,12 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TQVListView *list = target.kind == qv::kLocationRam ? ramList_ : cardList_;
     list->clearSelection();
-    QItemSelection added;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (progress) {
-            progress->setValue(int(i));
-            if (progress->wasCanceled()) {
-                for (size_t k = i; k < paths.size(); ++k)
-                    failures.push_back({desktop::fileNameOf(paths[k]), desktop::kAddCanceled});
-                break;
-            }
-        }
-        int32_t code = 0;
-        TQVDBRecord *entry = adder.createEntry(target, paths[i], code);
-        if (entry) {
-            const int position = list->entries()->addRow(makeRow(*entry));
-            list->selectionModel()->select(list->entries()->index(position, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            continue;
-        }
-        if (adder.exhausted()) {
-            // No numbered name is left: this file and the rest are not tried.
-            for (size_t k = i; k < paths.size(); ++k)
-                failures.push_back({desktop::fileNameOf(paths[k]), desktop::kAddCanceled});
-            break;
-        }
-        failures.push_back({desktop::fileNameOf(paths[i]), code});
-    }
+    const desktop::AddReport report = desktop::addBatch(adder, target, paths, [&](size_t done) {
+        if (!progress) return true;
+        progress->setValue(int(done));
+        return !progress->wasCanceled();
+    });
+    for (TQVDBRecord *entry : report.added) selectRowOf(list, *entry);
     progress.reset();
     const auto selected = list->selectedPositions();
     if (!selected.empty()) list->scrollTo(list->entries()->index(selected.back(), 0));
@@ -1021,7 +1016,7 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
     updateCardInfo();
     QApplication::restoreOverrideCursor();
     showDetails();
-    showFailureList(this, desktop::kAddFailuresHeading, failures);
+    showFailureList(this, desktop::kAddFailuresHeading, report.failures);
 }
 
 void TQVPapyrineMainForm::dropFiles(const std::vector<std::string> &paths) {
@@ -1040,30 +1035,11 @@ void TQVPapyrineMainForm::removeCommand() {
     if (!confirm(this, "Are you sure you want to remove the selected file(s) from the list?")) return;
     std::vector<TQVDBRecord *> entries;
     for (int p : positions) entries.push_back(list->entries()->row(p).entry);
-    QStringList notStored;
-    for (TQVDBRecord *e : entries) {
-        if (!e) continue;
-        const std::string name = e->record.handheldName;
-        int32_t result = 0;
-        switch (desktop::removeEntry(data_.files(), *e, result)) {
-        case desktop::RemoveOutcome::MarkedRemoved:
-        case desktop::RemoveOutcome::Deleted:
-            list->entries()->removeRow(list->entries()->positionOf(e));
-            break;
-        case desktop::RemoveOutcome::MarkNotStored:
-            // Not stored: the entry stays listed and unmarked.
-            e->record.removed = 0;
-            notStored << q(name);
-            break;
-        case desktop::RemoveOutcome::Failed: notStored << q(name); break;
-        }
-    }
+    const std::string kept = desktop::removeEntries(data_.files(), entries);
     updateRamInfo();
     updateCardInfo();
     showDetails();
-    if (!notStored.isEmpty())
-        showError(this, "The following files could not be removed because their list is in use:\n" +
-                            notStored.join("\n"));
+    if (!kept.empty()) showError(this, q(kept));
 }
 
 void TQVPapyrineMainForm::openFileCommand() {
@@ -1090,26 +1066,11 @@ void TQVPapyrineMainForm::findMissingCommand() {
                                                         "All Files (*)");
     if (chosen.isEmpty()) return;
     const std::string path = std::filesystem::path(chosen.toStdString()).lexically_normal().string();
-    const desktop::TQVPlugin *plugin = data_.plugins()->pluginForFile(path);
-    if (!plugin) {
-        showError(this, q(path) + " : unknown file format");
+    const desktop::EditOutcome outcome = desktop::relinkEntry(*data_.plugins(), data_.files(), e, path);
+    if (!outcome.ok()) {
+        showError(this, q(outcome.message));
         return;
     }
-    if (plugin->desktopFormatOf(path) != int32_t(e.record.desktopFormat)) {
-        showError(this, "The format of the selected file is different than the original. Please select a file "
-                        "with the same format.");
-        return;
-    }
-    TQVDBRecord copy = e;
-    copy.record.desktopPath = path;
-    copy.record.pluginId = uint32_t(plugin->pluginId());
-    copy.record.status = 0;
-    if (data_.files().updateFromCopy(copy, e) != 0) {
-        showError(this, "The item cannot be modified. The same file is already added or the new file type is "
-                        "unknown.");
-        return;
-    }
-    refreshRow(e);
     showDetails();
 }
 
@@ -1140,33 +1101,23 @@ bool TQVPapyrineMainForm::commitNameEdit() {
     }
     committing_ = true;
     TQVDBRecord &e = *entries.front();
-    const size_t maximum = e.record.locationKind == qv::kLocationRam ? desktop::kMaxRamNameLength
-                                                                     : desktop::kMaxCardNameLength;
-    bool accepted = false;
-    if (!desktop::validHandheldName(text.toStdString(), maximum)) {
-        showError(this, "Invalid database name");
-        nameEdit_->setFocus();
-        nameEdit_->selectAll();
+    const desktop::EditOutcome outcome = desktop::renameEntry(data_.files(), e, text.toStdString());
+    if (outcome.ok()) {
+        editStartText_ = text;
+        activeEdit_ = nullptr;
     } else {
-        TQVDBRecord copy = e;
-        copy.record.handheldName = text.toStdString();
-        const int32_t result = data_.files().updateFromCopy(copy, e);
-        if (result != 0) {
-            showError(this, result == desktop::kDuplicateEntry
-                                ? QString("A file with name %1 already exists.").arg(text)
-                                : QString(desktop::addResultText(desktop::kAddDatabaseError)));
+        showError(this, q(outcome.message));
+        if (outcome.problem == desktop::EditProblem::NotStored) {
             nameEdit_->setText(q(e.record.handheldName));
             editStartText_ = nameEdit_->text();
             nameEdit_->setFocus();
         } else {
-            accepted = true;
-            refreshRow(e);
-            editStartText_ = text;
-            activeEdit_ = nullptr;
+            nameEdit_->setFocus();
+            nameEdit_->selectAll();
         }
     }
     committing_ = false;
-    return accepted;
+    return outcome.ok();
 }
 
 bool TQVPapyrineMainForm::commitCardPathEdit() {
@@ -1177,32 +1128,22 @@ bool TQVPapyrineMainForm::commitCardPathEdit() {
         return true;
     }
     committing_ = true;
-    bool accepted = true;
-    if (!desktop::validCardFolder(text.toStdString())) {
-        showError(this, "Invalid Path");
-        cardPathEdit_->setFocus();
-        cardPathEdit_->selectAll();
-        accepted = false;
+    const desktop::EditOutcome outcome = desktop::setCardFolder(data_.files(), entries, text.toStdString());
+    if (outcome.ok()) {
+        activeEdit_ = nullptr;
     } else {
-        for (TQVDBRecord *e : entries) {
-            TQVDBRecord copy = *e;
-            copy.record.cardFolder = text.toStdString();
-            const int32_t result = data_.files().updateFromCopy(copy, *e);
-            if (result != 0) {
-                showError(this, result == desktop::kDuplicateEntry
-                                    ? QString("A file with name %1 already exists.").arg(q(e->record.handheldName))
-                                    : QString(desktop::addResultText(desktop::kAddDatabaseError)));
-                cardPathEdit_->setText(q(e->record.cardFolder));
-                editStartText_ = cardPathEdit_->text();
-                cardPathEdit_->setFocus();
-                accepted = false;
-                break;
-            }
+        showError(this, q(outcome.message));
+        if (outcome.problem == desktop::EditProblem::NotStored) {
+            cardPathEdit_->setText(q(outcome.entry->record.cardFolder));
+            editStartText_ = cardPathEdit_->text();
+            cardPathEdit_->setFocus();
+        } else {
+            cardPathEdit_->setFocus();
+            cardPathEdit_->selectAll();
         }
-        if (accepted) activeEdit_ = nullptr;
     }
     committing_ = false;
-    return accepted;
+    return outcome.ok();
 }
 
 void TQVPapyrineMainForm::formatChosen(int index) {
@@ -1218,23 +1159,18 @@ void TQVPapyrineMainForm::formatChosen(int index) {
         formatSelector_->setFocus();
         return;
     }
-    refreshRow(e);
     nameEdit_->setText(q(e.record.handheldName));
 }
 
 void TQVPapyrineMainForm::categoryChosen(int index) {
     if (index < 0) return;
     const uint32_t category = detailsCategory_->itemData(index).toUInt();
-    for (TQVDBRecord *e : selectedEntries()) {
-        TQVDBRecord copy = *e;
-        copy.record.palmCategory = category;
-        if (data_.files().updateFromCopy(copy, *e) != 0) {
-            showError(this, "Internal error. Cannot change category.");
-            detailsCategory_->setCurrentIndex(detailsCategory_->findData(e->record.palmCategory));
-            detailsCategory_->setFocus();
-            return;
-        }
-        refreshRow(*e);
+    const auto entries = selectedEntries();
+    const desktop::EditOutcome outcome = desktop::setPalmCategory(data_.files(), entries, category);
+    if (!outcome.ok()) {
+        showError(this, q(outcome.message));
+        detailsCategory_->setCurrentIndex(detailsCategory_->findData(outcome.entry->record.palmCategory));
+        detailsCategory_->setFocus();
     }
 }
 

@@ -107,6 +107,8 @@ private:
     QWidget *buildApplicationsPanel();
     QWidget *buildMainPanel();
     QWidget *buildDetailsPanel();
+    // The lists follow the user's table: RAM entries, and those at the place of the selected tab.
+    void followTable();
     void connectSignals();
     void firstShow();
 
@@ -137,8 +139,8 @@ private:
     void cardTabChanged();
     void notePlace();
     void setActiveList(TQVListView *list);
-    // The row of the entry shown again in whichever list has it.
-    void refreshRow(desktop::TQVDBRecord &entry);
+    // Adds the entry's row to the list's selection, when the list has it.
+    void selectRowOf(TQVListView *list, const desktop::TQVDBRecord &entry);
     void addFilesToPlace(int placeIndex);
     void moveCommand();
     void locationChosen(int index);
