@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include "applications_panel.h"
+#include "panel_frames.h"
+
 #include "cond_comm_thread.h"
 
 #include "demo_files.h"
@@ -64,8 +67,6 @@ constexpr size_t kProgressThreshold = 20;
 constexpr int kDragActivationMs = 1000;
 // How often handed-over files look again whether a modal window went.
 constexpr int kModalRetryMs = 100;
-// The height of an item of the Applications panel.
-constexpr int kApplicationItemHeight = 44;
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
 
@@ -73,40 +74,6 @@ QString dateText(double oleDate) {
     const auto civil = platform::civilFromOleDate(oleDate);
     if (!civil) return {};
     return QLocale::system().toString(QDate(civil->year, civil->month, civil->day), QLocale::ShortFormat);
-}
-
-// A title bar of a panel: white bold caption on grey, maybe a close button.
-QWidget *titleBar(const QString &caption, const QString &name, QToolButton **close = nullptr) {
-    auto *bar = new QFrame;
-    bar->setObjectName(name);
-    bar->setFixedHeight(27);
-    bar->setAutoFillBackground(true);
-    bar->setStyleSheet("QFrame#" + name + " { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
-                       "rgb(132,130,132), stop:0.8 rgb(132,130,132), stop:1 rgb(82,80,82)); }"
-                       "QLabel { color: white; font: bold 12pt Arial; }"
-                       "QToolButton { color: white; border: none; font: bold 11pt Arial; }");
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(4, 0, 2, 0);
-    auto *label = new QLabel(caption);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label, 1);
-    if (close) {
-        *close = new QToolButton;
-        (*close)->setText(QString::fromUtf8("\u2715"));
-        (*close)->setToolTip("Close");
-        layout->addWidget(*close);
-    }
-    return bar;
-}
-
-QLabel *infoLine(const QString &name) {
-    auto *label = new QLabel;
-    label->setObjectName(name);
-    label->setFixedHeight(23);
-    label->setContentsMargins(4, 0, 4, 0);
-    label->setAutoFillBackground(true);
-    label->setStyleSheet("QLabel { background: rgb(212,208,200); color: black; border-top: 1px solid gray; }");
-    return label;
 }
 
 }  // namespace
@@ -314,29 +281,9 @@ void TQVPapyrineMainForm::buildToolBar() {
 }
 
 QWidget *TQVPapyrineMainForm::buildApplicationsPanel() {
-    applicationsPanel_ = new QWidget;
-    applicationsPanel_->setObjectName("PanelApplications");
-    applicationsPanel_->setMinimumWidth(kSidePanelMinimum);
-    applicationsPanel_->setAcceptDrops(true);
-    auto *layout = new QVBoxLayout(applicationsPanel_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QToolButton *close = nullptr;
-    layout->addWidget(titleBar("Applications", "ApplicationsTitle", &close));
-    connect(close, &QToolButton::clicked, this, [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
-    applications_ = new TQvImageListBox;
-    applications_->setObjectName("ApplicationsList");
-    applications_->setFrameShape(QFrame::NoFrame);
-    QFont font("Arial", 10);
-    font.setBold(true);
-    applications_->setFont(font);
-    QPalette colours = applications_->palette();
-    colours.setColor(QPalette::Base, QColor(132, 130, 132));
-    colours.setColor(QPalette::Text, Qt::white);
-    applications_->setPalette(colours);
-    applications_->setHighlightColours(QColor(192, 192, 192), Qt::black);
-    applications_->setItemHeight(kApplicationItemHeight);
-    layout->addWidget(applications_);
+    applicationsPanel_ = new ApplicationsPanel;
+    connect(applicationsPanel_, &ApplicationsPanel::closeClicked, this,
+            [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
     return applicationsPanel_;
 }
 
@@ -520,7 +467,7 @@ void TQVPapyrineMainForm::connectSignals() {
         if (!fillingUsers_) userChanged();
     });
     connect(categorySelector_, &QComboBox::activated, this, [this] { reloadLists(); });
-    connect(applications_, &TQvImageListBox::currentRowChanged, this, [this] {
+    connect(applicationsPanel_, &ApplicationsPanel::filterChanged, this, [this] {
         if (shown_) reloadLists();
     });
     connect(ramList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showDetails(); });
@@ -770,31 +717,14 @@ void TQVPapyrineMainForm::fillCategorySelectors() {
     categorySelector_->setCurrentIndex(0);
 }
 
-void TQVPapyrineMainForm::fillApplications() {
-    applications_->clear();
-    applications_->addItem("All", -1);
-    if (!hasPlugins()) return;
-    std::set<int32_t> seen;
-    for (size_t i = 0; i < data_.plugins()->size(); ++i) {
-        const desktop::TQVPlugin &plugin = data_.plugins()->at(i);
-        for (const desktop::DesktopCategory &c : plugin.desktopCategories()) {
-            if (!seen.insert(c.id).second) continue;
-            // A missing or unreadable picture leaves the item without one.
-            applications_->addItem(q(c.name), c.id, QPixmap(q(plugin.bitmapPath(c.bitmap))));
-        }
-    }
-    applications_->setCurrentRow(0);
-}
+void TQVPapyrineMainForm::fillApplications() { applicationsPanel_->fill(hasPlugins() ? data_.plugins() : nullptr); }
 
 uint32_t TQVPapyrineMainForm::toolbarCategory() const {
     return categorySelector_->currentIndex() < 0 ? desktop::kAllCategories
                                                  : categorySelector_->currentData().toUInt();
 }
 
-uint32_t TQVPapyrineMainForm::applicationFilter() const {
-    const int row = applications_->currentRow();
-    return row >= 0 ? uint32_t(applications_->id(row)) : UINT32_MAX;
-}
+uint32_t TQVPapyrineMainForm::applicationFilter() const { return applicationsPanel_->filter(); }
 
 QIcon TQVPapyrineMainForm::iconFor(const std::string &path) {
     const std::string ext = desktop::lowerAscii(desktop::extensionOf(desktop::fileNameOf(path)));
@@ -962,7 +892,7 @@ void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visi
 }
 
 void TQVPapyrineMainForm::restoreDefaultView() {
-    for (auto [panel, action] : {std::pair{applicationsPanel_, applicationsToggle_},
+    for (auto [panel, action] : {std::pair<QWidget *, QAction *>{applicationsPanel_, applicationsToggle_},
                                  std::pair{detailsPanel_, detailsToggle_}, std::pair{cardsPanel_, cardsToggle_}})
         if (!panel->isVisible()) togglePanel(panel, action, true);
 }

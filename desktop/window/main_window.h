@@ -40,6 +40,7 @@ class QToolButton;
 
 namespace desk {
 
+class ApplicationsPanel;
 class CondCommThread;
 
 class TQVPapyrineMainForm : public QMainWindow {
@@ -223,8 +224,8 @@ private:
     QToolButton *addButton_;
     QComboBox *userSelector_, *categorySelector_;
     QSplitter *columns_, *mainSplitter_;
-    QWidget *applicationsPanel_, *detailsPanel_, *cardsPanel_, *mainPanel_;
-    TQvImageListBox *applications_;
+    ApplicationsPanel *applicationsPanel_;
+    QWidget *detailsPanel_, *cardsPanel_, *mainPanel_;
     TQVListView *ramList_, *cardList_;
     QLabel *ramInfo_, *cardInfo_;
     TQVCardTabBar *cardTabs_;
