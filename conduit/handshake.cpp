@@ -8,11 +8,12 @@
 namespace conduit {
 
 using platform::NamedEvent;
+using namespace qv::protocol;
 
 bool DesktopHandshake::begin() {
-    finished_ = NamedEvent::createOrOpen(kFinishedEvent, false);
+    finished_ = NamedEvent::createOrOpen(kConduitFinishedEvent, false);
     if (!finished_) return false;
-    start_ = NamedEvent::createOrOpen(kWantsStartEvent, true);
+    start_ = NamedEvent::createOrOpen(kConduitWantsStartEvent, true);
     if (!start_) {
         finished_.reset();
         return false;
@@ -21,13 +22,13 @@ bool DesktopHandshake::begin() {
     // signalled, so a desktop program started during the run keeps away.
     if (!start_->alreadyExisted()) return true;
 
-    auto canStart = NamedEvent::createOrOpen(kCanStartEvent, false);
-    auto cantStart = NamedEvent::createOrOpen(kCantStartEvent, false);
+    auto canStart = NamedEvent::createOrOpen(kConduitCanStartEvent, false);
+    auto cantStart = NamedEvent::createOrOpen(kConduitCantStartEvent, false);
     bool allowed = false;
     // An answer to the run before may still be set: the desktop program
     // leaves its answer for the asker to see, and events here are polled.
     if (canStart && cantStart && canStart->reset() && cantStart->reset() && start_->set()) {
-        const auto answer = platform::waitForAny({&*canStart, &*cantStart}, kAnswerTimeoutMs);
+        const auto answer = platform::waitForAny({&*canStart, &*cantStart}, kConduitAnswerTimeoutMs);
         allowed = answer.status == platform::WaitStatus::Signalled && answer.index == 0;
     }
     // The answer events close when they leave scope.

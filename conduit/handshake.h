@@ -1,17 +1,11 @@
 // The conduit's side of the agreement with the desktop program: before a run
 // touches a user's lists the desktop program must let go of them, and after
 // the run it is told to reload. The two programs meet through named
-// manual-reset events and one posted window message.
-//
-//   "QVDP_COND_FINISHED"     made by the conduit first, signalled at the end
-//   "QVDP_COND_WANTS_START"  held by a running desktop program; the conduit
-//                            creates (signalled) or signals it to ask
-//   "QVDP_COND_CAN_START"    the desktop program allows the run
-//   "QVDP_COND_CANT_START"   the desktop program refuses it
-//
-// A desktop program that does not answer within 10000 ms refuses.
+// manual-reset events and one posted window message, all named in
+// desktop_protocol.h.
 #pragma once
 
+#include "desktop_protocol.h"
 #include "named_objects.h"
 
 #include <cstdint>
@@ -19,14 +13,6 @@
 #include <string>
 
 namespace conduit {
-
-inline constexpr const char kFinishedEvent[] = "QVDP_COND_FINISHED";
-inline constexpr const char kWantsStartEvent[] = "QVDP_COND_WANTS_START";
-inline constexpr const char kCanStartEvent[] = "QVDP_COND_CAN_START";
-inline constexpr const char kCantStartEvent[] = "QVDP_COND_CANT_START";
-inline constexpr const char kDesktopWindowClass[] = "TQVPapyrineMainForm";
-constexpr uint32_t kAnswerTimeoutMs = 10000;
-constexpr uint32_t kReloadUserMessage = 0x0400 + 14;   // WM_USER + 14, lParam = Palm user id
 
 class DesktopHandshake {
 public:

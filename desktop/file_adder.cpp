@@ -154,9 +154,15 @@ TQVDBRecord *FileAdder::createEntry(const AddTarget &target, const std::string &
     return stored;
 }
 
-AddReport FileAdder::addFiles(const AddTarget &target, const std::vector<std::string> &paths) {
+AddReport FileAdder::addFiles(const AddTarget &target, const std::vector<std::string> &paths,
+                              const std::function<bool(size_t done)> &proceed) {
     AddReport report;
-    for (const std::string &path : paths) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (proceed && !proceed(i)) {
+            report.stopped = true;
+            break;
+        }
+        const std::string &path = paths[i];
         int32_t code = 0;
         if (TQVDBRecord *entry = createEntry(target, path, code)) {
             report.added.push_back(entry);

@@ -76,7 +76,9 @@ struct AddFailure {
 struct AddReport {
     std::vector<TQVDBRecord *> added;
     std::vector<AddFailure> failures;
-    bool stopped = false;   // no unique name was left: the rest was not tried
+    // No unique name was left, or the caller stopped the command: the rest
+    // (from position added + failures) was not tried.
+    bool stopped = false;
 };
 
 // Picks the handheld format of a new entry among those the plug-in offers
@@ -94,8 +96,10 @@ public:
 
     // Creates and stores one entry; nullptr with code set when it cannot.
     TQVDBRecord *createEntry(const AddTarget &target, const std::string &path, int32_t &code);
-    // Creates the entries of the paths in order.
-    AddReport addFiles(const AddTarget &target, const std::vector<std::string> &paths);
+    // Creates the entries of the paths in order. Before each file,
+    // proceed(files done so far), when given, may stop the command.
+    AddReport addFiles(const AddTarget &target, const std::vector<std::string> &paths,
+                       const std::function<bool(size_t done)> &proceed = {});
 
     // Gives the entry its handheld name; false when refused (no plug-in for
     // the file, the user cancelled, or no unique name is left).

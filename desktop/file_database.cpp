@@ -138,6 +138,7 @@ std::string TQVFileDatabase::locateLibrary() {
 bool TQVFileDatabase::active() const { return api_ != nullptr; }
 
 void TQVFileDatabase::clear() {
+    for (EntryListener *l : listeners_) l->entriesCleared();
     records_.clear();
     paths_.clear();
     loadProblems_.clear();
@@ -285,8 +286,10 @@ int32_t TQVFileDatabase::insert(std::unique_ptr<TQVDBRecord> entry, TQVDBRecord 
     if (openDatabase(entry->databaseIndex, h) != 0) return kDatabaseUnavailable;
     const int32_t result = writeRecord(h, entry->record, true);
     if (result == 0) {
+        TQVDBRecord &added = *entry;
         if (stored) *stored = entry.get();
         records_.push_back(std::move(entry));
+        for (EntryListener *l : listeners_) l->entryAdded(added);
     }
     return result;
 }
@@ -296,7 +299,10 @@ int32_t TQVFileDatabase::updateInPlace(TQVDBRecord &entry, bool skipDuplicateChe
     Handle h;
     if (openDatabase(entry.databaseIndex, h) != 0) return kDatabaseUnavailable;
     const int32_t located = api_->locateRecord(h.db, entry.record.recordId.data());
-    return located != 0 ? located : writeRecord(h, entry.record, false);
+    const int32_t result = located != 0 ? located : writeRecord(h, entry.record, false);
+    if (result == 0)
+        for (EntryListener *l : listeners_) l->entryChanged(entry);
+    return result;
 }
 
 int32_t TQVFileDatabase::updateFromCopy(const TQVDBRecord &copy, TQVDBRecord &entry) {
@@ -306,7 +312,10 @@ int32_t TQVFileDatabase::updateFromCopy(const TQVDBRecord &copy, TQVDBRecord &en
     const int32_t located = api_->locateRecord(h.db, copy.record.recordId.data());
     if (located != 0) return located;
     const int32_t written = writeRecord(h, copy.record, false);
-    if (written == 0) entry = copy;
+    if (written == 0) {
+        entry = copy;
+        for (EntryListener *l : listeners_) l->entryChanged(entry);
+    }
     return written;
 }
 
@@ -325,9 +334,21 @@ int32_t TQVFileDatabase::remove(TQVDBRecord &entry) {
     }
     if (result == 0) {
         const size_t i = indexOf(entry);
-        if (i < records_.size()) records_.erase(records_.begin() + std::ptrdiff_t(i));
+        if (i < records_.size()) {
+            for (EntryListener *l : listeners_) l->entryRemoved(entry);
+            records_.erase(records_.begin() + std::ptrdiff_t(i));
+        }
     }
     return result;
+}
+
+void TQVFileDatabase::addListener(EntryListener *listener) {
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void TQVFileDatabase::removeListener(EntryListener *listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 
 size_t TQVFileDatabase::indexOf(const TQVDBRecord &entry) const {

@@ -9,6 +9,9 @@
 // that it either happens whole or not at all; a record id found twice while
 // loading (left by an older, interrupted removal) is kept once and noted.
 //
+// Whoever shows the table (the window's lists) subscribes as an
+// EntryListener and is told of each change once it is stored.
+//
 // Answers: 0, the library's status codes, and two of its own:
 // 1003 (the database index has no path, the database cannot be opened, or
 // the library is not loaded) and 1004 (the entry duplicates another).
@@ -40,6 +43,19 @@ struct TQVDBRecord {
 
     // Transferred at least once (either half of syncedFileTime set).
     bool synchronized() const { return record.syncedFileTime != 0; }
+};
+
+// Told of each change to the table, after its database has stored it.
+class EntryListener {
+public:
+    virtual ~EntryListener() = default;
+    virtual void entryAdded(TQVDBRecord &entry) = 0;
+    virtual void entryChanged(TQVDBRecord &entry) = 0;
+    // Told before the entry is freed.
+    virtual void entryRemoved(const TQVDBRecord &entry) = 0;
+    // The table was emptied (for another user, or to load again): no entry
+    // known before is valid any more.
+    virtual void entriesCleared() = 0;
 };
 
 // Raised by deleteCardEntries.
@@ -113,6 +129,10 @@ public:
     // Position of an entry in the table, or count() when it is not there.
     size_t indexOf(const TQVDBRecord &entry) const;
 
+    // A listener stays subscribed until it removes itself.
+    void addListener(EntryListener *listener);
+    void removeListener(EntryListener *listener);
+
 private:
     struct Api;
     struct Handle;
@@ -132,6 +152,7 @@ private:
     std::vector<std::string> loadProblems_;
     std::vector<std::string> loadNotes_;
     std::vector<bool> unavailable_;
+    std::vector<EntryListener *> listeners_;
 };
 
 }  // namespace desktop

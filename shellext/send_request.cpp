@@ -2,7 +2,7 @@
 
 #include "QVShell.h"
 #include "dynamic_library.h"
-#include "instance.h"
+#include "hand_over.h"
 #include "shell_texts.h"
 
 #include <cstring>

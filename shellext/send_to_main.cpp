@@ -1,13 +1,12 @@
 // SendToPapyrine: what every file manager entry of "Send To Papyrine" runs.
 //   SendToPapyrine PATH|URI...
 // Hands the files to the desktop program through the send-to extension
-// beside it; what fails or cannot be sent is shown in an "Error" box (and
-// written to standard error).
+// beside it; what fails or cannot be sent is written to standard error and
+// shown in an "Error" box (libQVShellErrorBox.so beside it, loaded only then).
+#include "dynamic_library.h"
+#include "error_box.h"
 #include "send_request.h"
 #include "shell_texts.h"
-
-#include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +34,11 @@ int main(int argc, char **argv) {
     if (message.empty()) return 0;
     std::fprintf(stderr, "SendToPapyrine: %s\n", message.c_str());
     std::fflush(stderr);
-    QApplication app(argc, argv);
-    QMessageBox::critical(nullptr, "Error", QString::fromUtf8(message.c_str()));
+    platform::DynamicLibrary box;
+    std::string error;
+    decltype(&QVShell_ShowErrorBox) show = nullptr;
+    if (box.load(ownFolder() + kErrorBoxLibrary, error, platform::DynamicLibrary::Keep::ForGood) &&
+        box.bind(show, "QVShell_ShowErrorBox"))
+        show(message.c_str());
     return 1;
 }

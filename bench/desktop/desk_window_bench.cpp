@@ -11,7 +11,7 @@
 #include "desktop_data.h"
 #include "desktop_paths.h"
 #include "file_adder.h"
-#include "instance.h"
+#include "hand_over.h"
 #include "main_window.h"
 #include "registry.h"
 
@@ -210,7 +210,7 @@ void BM_ReloadAfterHotSync(benchmark::State &state) {
     const uint32_t user = g_userOfSize.at(300);
     g_window->refreshUsers(user);
     for (auto _ : state) {
-        g_window->handleMessage({desk::kReloadUserMessage, 0, intptr_t(user), false});
+        g_window->handleMessage({qv::protocol::kReloadUserMessage, 0, intptr_t(user), false});
         paintList();
     }
     state.counters["rows"] = g_window->ramList()->entries()->rowCount();

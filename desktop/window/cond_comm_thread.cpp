@@ -6,6 +6,7 @@ namespace {
 
 using platform::NamedEvent;
 using platform::WaitStatus;
+using namespace qv::protocol;
 
 constexpr uint32_t kIdleWaitMs = 10000;
 constexpr uint32_t kWindowWaitMs = 1000;
@@ -17,11 +18,11 @@ constexpr uint32_t kRunningWaitMs = 10000;
 }  // namespace
 
 CondCommThread::CondCommThread()
-    : opened_(NamedEvent::createOrOpen("QVDP_MDOPENED")),
-      endThread_(NamedEvent::createOrOpen("QVDP_END_CONDUIT_COMM_THREAD")),
-      wantsStart_(NamedEvent::createOrOpen("QVDP_COND_WANTS_START")),
-      canStart_(NamedEvent::createOrOpen("QVDP_COND_CAN_START")),
-      cantStart_(NamedEvent::createOrOpen("QVDP_COND_CANT_START")) {
+    : opened_(NamedEvent::createOrOpen(kConduitWindowOpenEvent)),
+      endThread_(NamedEvent::createOrOpen(kEndConduitThreadEvent)),
+      wantsStart_(NamedEvent::createOrOpen(kConduitWantsStartEvent)),
+      canStart_(NamedEvent::createOrOpen(kConduitCanStartEvent)),
+      cantStart_(NamedEvent::createOrOpen(kConduitCantStartEvent)) {
     // Left set by a program that ended before its thread saw it.
     if (endThread_) endThread_->reset();
 }
@@ -85,7 +86,7 @@ CondCommThread::State CondCommThread::idle() {
 }
 
 CondCommThread::State CondCommThread::running() {
-    auto finished = NamedEvent::openExisting("QVDP_COND_FINISHED");
+    auto finished = NamedEvent::openExisting(kConduitFinishedEvent);
     if (!finished) {
         post_(kCloseMessage);
         return State::Idle;

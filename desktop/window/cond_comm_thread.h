@@ -1,12 +1,14 @@
-// CondCommThread: the desktop program's side of the HotSync handshake. It
-// holds the named events from start to exit, so that a conduit can tell the
-// program runs, and its worker thread answers each conduit run:
+// CondCommThread: the desktop program's side of the HotSync handshake (the
+// events and messages of desktop_protocol.h). It holds the named events from
+// start to exit, so that a conduit can tell the program runs, and its worker
+// thread answers each conduit run:
 //
-//   idle     waits for "QVDP_COND_WANTS_START"; then asks the window (message
-//            WM_USER+13) to stand aside and waits up to 1000 ms for
-//            "QVDP_MDOPENED" (the HotSync window is up): "QVDP_COND_CAN_START"
-//            when it came, "QVDP_COND_CANT_START" when it did not.
-//   running  waits for "QVDP_COND_FINISHED", then tells the window to close
+//   idle     waits for kConduitWantsStartEvent; then asks the window
+//            (kShowConduitWindowMessage, WM_USER+13) to stand aside and
+//            waits up to 1000 ms for kConduitWindowOpenEvent (the HotSync
+//            window is up): kConduitCanStartEvent when it came,
+//            kConduitCantStartEvent when it did not.
+//   running  waits for kConduitFinishedEvent, then tells the window to close
 //            the HotSync window (WM_CLOSE). A run that ended without saying
 //            so (its event is gone, or a new run asks to start) ends the
 //            same way.
@@ -14,9 +16,10 @@
 // The thread never touches a window or the program's data: it only waits on
 // and sets events and hands messages to the function given at start, which
 // must queue them to the main thread. Every wait also watches
-// "QVDP_END_CONDUIT_COMM_THREAD", so stop() ends the thread at once.
+// kEndConduitThreadEvent, so stop() ends the thread at once.
 #pragma once
 
+#include "desktop_protocol.h"
 #include "named_objects.h"
 
 #include <atomic>
@@ -27,8 +30,8 @@
 
 namespace desk {
 
-inline constexpr uint32_t kShowConduitWindowMessage = 0x0400 + 13;  // WM_USER + 13
-inline constexpr uint32_t kCloseMessage = 0x0010;                   // WM_CLOSE
+using qv::protocol::kShowConduitWindowMessage;
+inline constexpr uint32_t kCloseMessage = qv::protocol::kWmClose;
 
 class CondCommThread {
 public:

@@ -140,6 +140,36 @@ bool EntryListModel::before(const EntryRow &a, const EntryRow &b) const {
     return c < 0;
 }
 
+EntryListModel::~EntryListModel() {
+    if (table_) table_->removeListener(this);
+}
+
+void EntryListModel::follow(desktop::TQVFileDatabase &table, Belongs atPlace, RowMaker makeRow) {
+    if (table_) table_->removeListener(this);
+    table_ = &table;
+    atPlace_ = std::move(atPlace);
+    makeRow_ = std::move(makeRow);
+    table.addListener(this);
+}
+
+void EntryListModel::entryAdded(desktop::TQVDBRecord &entry) {
+    if (atPlace_(entry)) addRow(makeRow_(entry));
+}
+
+void EntryListModel::entryChanged(desktop::TQVDBRecord &entry) {
+    const int position = positionOf(&entry);
+    const bool belongs = atPlace_(entry);
+    if (position >= 0 && belongs) replaceRow(position, makeRow_(entry));
+    else if (position >= 0) removeRow(position);
+    else if (belongs) addRow(makeRow_(entry));
+}
+
+void EntryListModel::entryRemoved(const desktop::TQVDBRecord &entry) {
+    if (const int position = positionOf(&entry); position >= 0) removeRow(position);
+}
+
+void EntryListModel::entriesCleared() { setRows({}); }
+
 void EntryListModel::resort() {
     Q_EMIT layoutAboutToBeChanged();
     std::stable_sort(rows_.begin(), rows_.end(), [this](const EntryRow &a, const EntryRow &b) { return before(a, b); });

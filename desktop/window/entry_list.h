@@ -1,6 +1,6 @@
 // The file lists of the main window: EntryListModel holds the rows of one
 // list (each row one entry of the user's table, its texts taken when the row
-// is built) and keeps them sorted; TQVListView is the tree view that shows
+// is built), keeps them sorted and follows the table's change notices; TQVListView is the tree view that shows
 // it with the empty-list text, under an EntryListHeader that draws the
 // captions, the sort arrow and the sync picture itself.
 #pragma once
@@ -44,10 +44,24 @@ struct EntryRow {
     QIcon icon;
 };
 
-class EntryListModel : public QAbstractTableModel {
+class EntryListModel : public QAbstractTableModel, public desktop::EntryListener {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
+    ~EntryListModel() override;
+
+    // Follows the table from now on. The filters of the list apply when it
+    // is filled (setRows): an entry that arrives at the list's place, or
+    // changes while listed, is shown until the next fill; one that leaves
+    // the place or is marked removed goes.
+    using Belongs = std::function<bool(const desktop::TQVDBRecord &)>;
+    using RowMaker = std::function<EntryRow(desktop::TQVDBRecord &)>;
+    void follow(desktop::TQVFileDatabase &table, Belongs atPlace, RowMaker makeRow);
+
+    void entryAdded(desktop::TQVDBRecord &entry) override;
+    void entryChanged(desktop::TQVDBRecord &entry) override;
+    void entryRemoved(const desktop::TQVDBRecord &entry) override;
+    void entriesCleared() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -77,6 +91,9 @@ private:
     void resort();
 
     std::vector<EntryRow> rows_;
+    desktop::TQVFileDatabase *table_ = nullptr;
+    Belongs atPlace_;
+    RowMaker makeRow_;
     int sortColumn_ = -1;
     SortDirection direction_ = kSortNone;
 };

@@ -8,7 +8,7 @@
 #include "desktop_data.h"
 #include "dialogs.h"
 #include "icons.h"
-#include "instance.h"
+#include "hand_over.h"
 #include "main_window.h"
 #include "named_objects.h"
 #include "window_texts.h"
@@ -54,7 +54,7 @@ int main(int argc, char **argv) {
     const auto userToShow = desk::takeUserArgument(args);
     args = desk::absoluteArguments(args);
 
-    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    auto mutex = platform::NamedMutex::create(qv::protocol::kDesktopInstanceMutex);
     if (mutex && mutex->alreadyExisted()) {
         mutex->close();
         const desk::HandOverResult result = desk::handOverToRunningInstance(args, desk::kWindowWaitMs);

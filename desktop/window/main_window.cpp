@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include "applications_panel.h"
+#include "panel_frames.h"
+
 #include "cond_comm_thread.h"
 
 #include "demo_files.h"
@@ -11,7 +14,7 @@
 #include "home.h"
 #include "icons.h"
 #include "registry.h"
-#include "instance.h"
+#include "hand_over.h"
 #include "status_codes.h"
 #include "times.h"
 #include "users_dialog.h"
@@ -64,8 +67,6 @@ constexpr size_t kProgressThreshold = 20;
 constexpr int kDragActivationMs = 1000;
 // How often handed-over files look again whether a modal window went.
 constexpr int kModalRetryMs = 100;
-// The height of an item of the Applications panel.
-constexpr int kApplicationItemHeight = 44;
 
 QString q(const std::string &text) { return QString::fromStdString(text); }
 
@@ -75,46 +76,12 @@ QString dateText(double oleDate) {
     return QLocale::system().toString(QDate(civil->year, civil->month, civil->day), QLocale::ShortFormat);
 }
 
-// A title bar of a panel: white bold caption on grey, maybe a close button.
-QWidget *titleBar(const QString &caption, const QString &name, QToolButton **close = nullptr) {
-    auto *bar = new QFrame;
-    bar->setObjectName(name);
-    bar->setFixedHeight(27);
-    bar->setAutoFillBackground(true);
-    bar->setStyleSheet("QFrame#" + name + " { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
-                       "rgb(132,130,132), stop:0.8 rgb(132,130,132), stop:1 rgb(82,80,82)); }"
-                       "QLabel { color: white; font: bold 12pt Arial; }"
-                       "QToolButton { color: white; border: none; font: bold 11pt Arial; }");
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(4, 0, 2, 0);
-    auto *label = new QLabel(caption);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label, 1);
-    if (close) {
-        *close = new QToolButton;
-        (*close)->setText(QString::fromUtf8("\u2715"));
-        (*close)->setToolTip("Close");
-        layout->addWidget(*close);
-    }
-    return bar;
-}
-
-QLabel *infoLine(const QString &name) {
-    auto *label = new QLabel;
-    label->setObjectName(name);
-    label->setFixedHeight(23);
-    label->setContentsMargins(4, 0, 4, 0);
-    label->setAutoFillBackground(true);
-    label->setStyleSheet("QLabel { background: rgb(212,208,200); color: black; border-top: 1px solid gray; }");
-    return label;
-}
-
 }  // namespace
 
 TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector<std::string> pendingFiles,
                                          QWidget *parent)
     : QMainWindow(parent), data_(data), pendingFiles_(std::move(pendingFiles)), nameQuestion_(this) {
-    setObjectName(kMainWindowClass);
+    setObjectName(qv::protocol::kDesktopWindowClass);
     setWindowTitle(kCaption);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDesignWidth, kDesignHeight);
@@ -136,6 +103,7 @@ TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector
     activation_->setSingleShot(true);
     activation_->setInterval(kDragActivationMs);
     connect(activation_, &QTimer::timeout, this, &TQVPapyrineMainForm::restoreFromOutside);
+    followTable();
     connectSignals();
     fillUserSelector();
     fillApplications();
@@ -313,29 +281,9 @@ void TQVPapyrineMainForm::buildToolBar() {
 }
 
 QWidget *TQVPapyrineMainForm::buildApplicationsPanel() {
-    applicationsPanel_ = new QWidget;
-    applicationsPanel_->setObjectName("PanelApplications");
-    applicationsPanel_->setMinimumWidth(kSidePanelMinimum);
-    applicationsPanel_->setAcceptDrops(true);
-    auto *layout = new QVBoxLayout(applicationsPanel_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QToolButton *close = nullptr;
-    layout->addWidget(titleBar("Applications", "ApplicationsTitle", &close));
-    connect(close, &QToolButton::clicked, this, [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
-    applications_ = new TQvImageListBox;
-    applications_->setObjectName("ApplicationsList");
-    applications_->setFrameShape(QFrame::NoFrame);
-    QFont font("Arial", 10);
-    font.setBold(true);
-    applications_->setFont(font);
-    QPalette colours = applications_->palette();
-    colours.setColor(QPalette::Base, QColor(132, 130, 132));
-    colours.setColor(QPalette::Text, Qt::white);
-    applications_->setPalette(colours);
-    applications_->setHighlightColours(QColor(192, 192, 192), Qt::black);
-    applications_->setItemHeight(kApplicationItemHeight);
-    layout->addWidget(applications_);
+    applicationsPanel_ = new ApplicationsPanel;
+    connect(applicationsPanel_, &ApplicationsPanel::closeClicked, this,
+            [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
     return applicationsPanel_;
 }
 
@@ -519,7 +467,7 @@ void TQVPapyrineMainForm::connectSignals() {
         if (!fillingUsers_) userChanged();
     });
     connect(categorySelector_, &QComboBox::activated, this, [this] { reloadLists(); });
-    connect(applications_, &TQvImageListBox::currentRowChanged, this, [this] {
+    connect(applicationsPanel_, &ApplicationsPanel::filterChanged, this, [this] {
         if (shown_) reloadLists();
     });
     connect(ramList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showDetails(); });
@@ -537,11 +485,26 @@ void TQVPapyrineMainForm::connectSignals() {
         target->installEventFilter(this);
 }
 
+void TQVPapyrineMainForm::followTable() {
+    const auto makeRow = [this](TQVDBRecord &e) { return this->makeRow(e); };
+    ramList_->entries()->follow(
+        data_.files(),
+        [](const TQVDBRecord &e) { return e.record.removed != 1 && e.record.locationKind == qv::kLocationRam; },
+        makeRow);
+    cardList_->entries()->follow(
+        data_.files(),
+        [this](const TQVDBRecord &e) {
+            const desktop::TQVCard *place = currentPlace();
+            return place && e.record.removed != 1 && desktop::isAtPlace(e.record, desktop::AddTarget::of(*place));
+        },
+        makeRow);
+}
+
 // ---- start ----------------------------------------------------------------
 
 bool TQVPapyrineMainForm::listenForMessages(std::string &error) {
     endpoint_ = platform::WindowEndpoint::create(
-        kMainWindowClass, [this](const platform::WindowMessage &m) { return handleMessage(m); },
+        qv::protocol::kDesktopWindowClass, [this](const platform::WindowMessage &m) { return handleMessage(m); },
         [this](const platform::CopyDataBlock &b) { return handleCopyData(b); }, &error);
     if (!endpoint_) return false;
     notifier_ = new QSocketNotifier(endpoint_->notifyFd(), QSocketNotifier::Read, this);
@@ -594,13 +557,13 @@ void TQVPapyrineMainForm::firstShow() {
 
 intptr_t TQVPapyrineMainForm::handleMessage(const platform::WindowMessage &message) {
     switch (message.message) {
-    case kRestoreMessage: restoreFromOutside(); return 0;
-    case kInstallDemoFilesMessage:
+    case qv::protocol::kRestoreMessage: restoreFromOutside(); return 0;
+    case qv::protocol::kInstallDemoFilesMessage:
         // Answered first: the installation may take a while.
         QTimer::singleShot(0, this, &TQVPapyrineMainForm::installDemoFilesCommand);
         return 0;
     case kShowConduitWindowMessage: conduitWantsStart(); return 0;
-    case kReloadUserMessage:
+    case qv::protocol::kReloadUserMessage:
         if (message.lParam >= 0 && message.lParam <= intptr_t(UINT32_MAX)) {
             refreshUsers(uint32_t(message.lParam));
             selectFirstPresentCard();
@@ -754,31 +717,14 @@ void TQVPapyrineMainForm::fillCategorySelectors() {
     categorySelector_->setCurrentIndex(0);
 }
 
-void TQVPapyrineMainForm::fillApplications() {
-    applications_->clear();
-    applications_->addItem("All", -1);
-    if (!hasPlugins()) return;
-    std::set<int32_t> seen;
-    for (size_t i = 0; i < data_.plugins()->size(); ++i) {
-        const desktop::TQVPlugin &plugin = data_.plugins()->at(i);
-        for (const desktop::DesktopCategory &c : plugin.desktopCategories()) {
-            if (!seen.insert(c.id).second) continue;
-            // A missing or unreadable picture leaves the item without one.
-            applications_->addItem(q(c.name), c.id, QPixmap(q(plugin.bitmapPath(c.bitmap))));
-        }
-    }
-    applications_->setCurrentRow(0);
-}
+void TQVPapyrineMainForm::fillApplications() { applicationsPanel_->fill(hasPlugins() ? data_.plugins() : nullptr); }
 
 uint32_t TQVPapyrineMainForm::toolbarCategory() const {
     return categorySelector_->currentIndex() < 0 ? desktop::kAllCategories
                                                  : categorySelector_->currentData().toUInt();
 }
 
-uint32_t TQVPapyrineMainForm::applicationFilter() const {
-    const int row = applications_->currentRow();
-    return row >= 0 ? uint32_t(applications_->id(row)) : UINT32_MAX;
-}
+uint32_t TQVPapyrineMainForm::applicationFilter() const { return applicationsPanel_->filter(); }
 
 QIcon TQVPapyrineMainForm::iconFor(const std::string &path) {
     const std::string ext = desktop::lowerAscii(desktop::extensionOf(desktop::fileNameOf(path)));
@@ -946,7 +892,7 @@ void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visi
 }
 
 void TQVPapyrineMainForm::restoreDefaultView() {
-    for (auto [panel, action] : {std::pair{applicationsPanel_, applicationsToggle_},
+    for (auto [panel, action] : {std::pair<QWidget *, QAction *>{applicationsPanel_, applicationsToggle_},
                                  std::pair{detailsPanel_, detailsToggle_}, std::pair{cardsPanel_, cardsToggle_}})
         if (!panel->isVisible()) togglePanel(panel, action, true);
 }
@@ -976,7 +922,6 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
     desktop::FileAdder adder(*data_.plugins(), data_.files(), data_.settings(), &nameQuestion_);
     const uint32_t category = toolbarCategory();
     adder.setPalmCategory(category == desktop::kAllCategories ? 0 : category);
-    std::vector<desktop::AddFailure> failures;
     std::unique_ptr<QProgressDialog> progress;
     if (paths.size() > kProgressThreshold) {
         progress = std::make_unique<QProgressDialog>("Adding files...", "Cancel", 0, int(paths.size()), this);
@@ -988,32 +933,12 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TQVListView *list = target.kind == qv::kLocationRam ? ramList_ : cardList_;
     list->clearSelection();
-    QItemSelection added;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (progress) {
-            progress->setValue(int(i));
-            if (progress->wasCanceled()) {
-                for (size_t k = i; k < paths.size(); ++k)
-                    failures.push_back({desktop::fileNameOf(paths[k]), desktop::kAddCanceled});
-                break;
-            }
-        }
-        int32_t code = 0;
-        TQVDBRecord *entry = adder.createEntry(target, paths[i], code);
-        if (entry) {
-            const int position = list->entries()->addRow(makeRow(*entry));
-            list->selectionModel()->select(list->entries()->index(position, 0),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            continue;
-        }
-        if (adder.exhausted()) {
-            // No numbered name is left: this file and the rest are not tried.
-            for (size_t k = i; k < paths.size(); ++k)
-                failures.push_back({desktop::fileNameOf(paths[k]), desktop::kAddCanceled});
-            break;
-        }
-        failures.push_back({desktop::fileNameOf(paths[i]), code});
-    }
+    const desktop::AddReport report = desktop::addBatch(adder, target, paths, [&](size_t done) {
+        if (!progress) return true;
+        progress->setValue(int(done));
+        return !progress->wasCanceled();
+    });
+    for (TQVDBRecord *entry : report.added) selectRowOf(list, *entry);
     progress.reset();
     const auto selected = list->selectedPositions();
     if (!selected.empty()) list->scrollTo(list->entries()->index(selected.back(), 0));
@@ -1021,7 +946,7 @@ void TQVPapyrineMainForm::addFiles(const desktop::AddTarget &target, const std::
     updateCardInfo();
     QApplication::restoreOverrideCursor();
     showDetails();
-    showFailureList(this, desktop::kAddFailuresHeading, failures);
+    showFailureList(this, desktop::kAddFailuresHeading, report.failures);
 }
 
 void TQVPapyrineMainForm::dropFiles(const std::vector<std::string> &paths) {
@@ -1040,30 +965,11 @@ void TQVPapyrineMainForm::removeCommand() {
     if (!confirm(this, "Are you sure you want to remove the selected file(s) from the list?")) return;
     std::vector<TQVDBRecord *> entries;
     for (int p : positions) entries.push_back(list->entries()->row(p).entry);
-    QStringList notStored;
-    for (TQVDBRecord *e : entries) {
-        if (!e) continue;
-        const std::string name = e->record.handheldName;
-        int32_t result = 0;
-        switch (desktop::removeEntry(data_.files(), *e, result)) {
-        case desktop::RemoveOutcome::MarkedRemoved:
-        case desktop::RemoveOutcome::Deleted:
-            list->entries()->removeRow(list->entries()->positionOf(e));
-            break;
-        case desktop::RemoveOutcome::MarkNotStored:
-            // Not stored: the entry stays listed and unmarked.
-            e->record.removed = 0;
-            notStored << q(name);
-            break;
-        case desktop::RemoveOutcome::Failed: notStored << q(name); break;
-        }
-    }
+    const std::string kept = desktop::removeEntries(data_.files(), entries);
     updateRamInfo();
     updateCardInfo();
     showDetails();
-    if (!notStored.isEmpty())
-        showError(this, "The following files could not be removed because their list is in use:\n" +
-                            notStored.join("\n"));
+    if (!kept.empty()) showError(this, q(kept));
 }
 
 void TQVPapyrineMainForm::openFileCommand() {
@@ -1090,26 +996,11 @@ void TQVPapyrineMainForm::findMissingCommand() {
                                                         "All Files (*)");
     if (chosen.isEmpty()) return;
     const std::string path = std::filesystem::path(chosen.toStdString()).lexically_normal().string();
-    const desktop::TQVPlugin *plugin = data_.plugins()->pluginForFile(path);
-    if (!plugin) {
-        showError(this, q(path) + " : unknown file format");
+    const desktop::EditOutcome outcome = desktop::relinkEntry(*data_.plugins(), data_.files(), e, path);
+    if (!outcome.ok()) {
+        showError(this, q(outcome.message));
         return;
     }
-    if (plugin->desktopFormatOf(path) != int32_t(e.record.desktopFormat)) {
-        showError(this, "The format of the selected file is different than the original. Please select a file "
-                        "with the same format.");
-        return;
-    }
-    TQVDBRecord copy = e;
-    copy.record.desktopPath = path;
-    copy.record.pluginId = uint32_t(plugin->pluginId());
-    copy.record.status = 0;
-    if (data_.files().updateFromCopy(copy, e) != 0) {
-        showError(this, "The item cannot be modified. The same file is already added or the new file type is "
-                        "unknown.");
-        return;
-    }
-    refreshRow(e);
     showDetails();
 }
 
@@ -1140,33 +1031,23 @@ bool TQVPapyrineMainForm::commitNameEdit() {
     }
     committing_ = true;
     TQVDBRecord &e = *entries.front();
-    const size_t maximum = e.record.locationKind == qv::kLocationRam ? desktop::kMaxRamNameLength
-                                                                     : desktop::kMaxCardNameLength;
-    bool accepted = false;
-    if (!desktop::validHandheldName(text.toStdString(), maximum)) {
-        showError(this, "Invalid database name");
-        nameEdit_->setFocus();
-        nameEdit_->selectAll();
+    const desktop::EditOutcome outcome = desktop::renameEntry(data_.files(), e, text.toStdString());
+    if (outcome.ok()) {
+        editStartText_ = text;
+        activeEdit_ = nullptr;
     } else {
-        TQVDBRecord copy = e;
-        copy.record.handheldName = text.toStdString();
-        const int32_t result = data_.files().updateFromCopy(copy, e);
-        if (result != 0) {
-            showError(this, result == desktop::kDuplicateEntry
-                                ? QString("A file with name %1 already exists.").arg(text)
-                                : QString(desktop::addResultText(desktop::kAddDatabaseError)));
+        showError(this, q(outcome.message));
+        if (outcome.problem == desktop::EditProblem::NotStored) {
             nameEdit_->setText(q(e.record.handheldName));
             editStartText_ = nameEdit_->text();
             nameEdit_->setFocus();
         } else {
-            accepted = true;
-            refreshRow(e);
-            editStartText_ = text;
-            activeEdit_ = nullptr;
+            nameEdit_->setFocus();
+            nameEdit_->selectAll();
         }
     }
     committing_ = false;
-    return accepted;
+    return outcome.ok();
 }
 
 bool TQVPapyrineMainForm::commitCardPathEdit() {
@@ -1177,32 +1058,22 @@ bool TQVPapyrineMainForm::commitCardPathEdit() {
         return true;
     }
     committing_ = true;
-    bool accepted = true;
-    if (!desktop::validCardFolder(text.toStdString())) {
-        showError(this, "Invalid Path");
-        cardPathEdit_->setFocus();
-        cardPathEdit_->selectAll();
-        accepted = false;
+    const desktop::EditOutcome outcome = desktop::setCardFolder(data_.files(), entries, text.toStdString());
+    if (outcome.ok()) {
+        activeEdit_ = nullptr;
     } else {
-        for (TQVDBRecord *e : entries) {
-            TQVDBRecord copy = *e;
-            copy.record.cardFolder = text.toStdString();
-            const int32_t result = data_.files().updateFromCopy(copy, *e);
-            if (result != 0) {
-                showError(this, result == desktop::kDuplicateEntry
-                                    ? QString("A file with name %1 already exists.").arg(q(e->record.handheldName))
-                                    : QString(desktop::addResultText(desktop::kAddDatabaseError)));
-                cardPathEdit_->setText(q(e->record.cardFolder));
-                editStartText_ = cardPathEdit_->text();
-                cardPathEdit_->setFocus();
-                accepted = false;
-                break;
-            }
+        showError(this, q(outcome.message));
+        if (outcome.problem == desktop::EditProblem::NotStored) {
+            cardPathEdit_->setText(q(outcome.entry->record.cardFolder));
+            editStartText_ = cardPathEdit_->text();
+            cardPathEdit_->setFocus();
+        } else {
+            cardPathEdit_->setFocus();
+            cardPathEdit_->selectAll();
         }
-        if (accepted) activeEdit_ = nullptr;
     }
     committing_ = false;
-    return accepted;
+    return outcome.ok();
 }
 
 void TQVPapyrineMainForm::formatChosen(int index) {
@@ -1218,23 +1089,18 @@ void TQVPapyrineMainForm::formatChosen(int index) {
         formatSelector_->setFocus();
         return;
     }
-    refreshRow(e);
     nameEdit_->setText(q(e.record.handheldName));
 }
 
 void TQVPapyrineMainForm::categoryChosen(int index) {
     if (index < 0) return;
     const uint32_t category = detailsCategory_->itemData(index).toUInt();
-    for (TQVDBRecord *e : selectedEntries()) {
-        TQVDBRecord copy = *e;
-        copy.record.palmCategory = category;
-        if (data_.files().updateFromCopy(copy, *e) != 0) {
-            showError(this, "Internal error. Cannot change category.");
-            detailsCategory_->setCurrentIndex(detailsCategory_->findData(e->record.palmCategory));
-            detailsCategory_->setFocus();
-            return;
-        }
-        refreshRow(*e);
+    const auto entries = selectedEntries();
+    const desktop::EditOutcome outcome = desktop::setPalmCategory(data_.files(), entries, category);
+    if (!outcome.ok()) {
+        showError(this, q(outcome.message));
+        detailsCategory_->setCurrentIndex(detailsCategory_->findData(outcome.entry->record.palmCategory));
+        detailsCategory_->setFocus();
     }
 }
 

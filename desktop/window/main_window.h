@@ -40,6 +40,7 @@ class QToolButton;
 
 namespace desk {
 
+class ApplicationsPanel;
 class CondCommThread;
 
 class TQVPapyrineMainForm : public QMainWindow {
@@ -107,6 +108,8 @@ private:
     QWidget *buildApplicationsPanel();
     QWidget *buildMainPanel();
     QWidget *buildDetailsPanel();
+    // The lists follow the user's table: RAM entries, and those at the place of the selected tab.
+    void followTable();
     void connectSignals();
     void firstShow();
 
@@ -137,8 +140,8 @@ private:
     void cardTabChanged();
     void notePlace();
     void setActiveList(TQVListView *list);
-    // The row of the entry shown again in whichever list has it.
-    void refreshRow(desktop::TQVDBRecord &entry);
+    // Adds the entry's row to the list's selection, when the list has it.
+    void selectRowOf(TQVListView *list, const desktop::TQVDBRecord &entry);
     void addFilesToPlace(int placeIndex);
     void moveCommand();
     void locationChosen(int index);
@@ -221,8 +224,8 @@ private:
     QToolButton *addButton_;
     QComboBox *userSelector_, *categorySelector_;
     QSplitter *columns_, *mainSplitter_;
-    QWidget *applicationsPanel_, *detailsPanel_, *cardsPanel_, *mainPanel_;
-    TQvImageListBox *applications_;
+    ApplicationsPanel *applicationsPanel_;
+    QWidget *detailsPanel_, *cardsPanel_, *mainPanel_;
     TQVListView *ramList_, *cardList_;
     QLabel *ramInfo_, *cardInfo_;
     TQVCardTabBar *cardTabs_;

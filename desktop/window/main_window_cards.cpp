@@ -213,11 +213,11 @@ void TQVPapyrineMainForm::setActiveList(TQVListView *list) {
     showDetails();
 }
 
-void TQVPapyrineMainForm::refreshRow(TQVDBRecord &entry) {
-    for (TQVListView *list : {ramList_, cardList_}) {
-        const int position = list->entries()->positionOf(&entry);
-        if (position >= 0) list->entries()->replaceRow(position, makeRow(entry));
-    }
+void TQVPapyrineMainForm::selectRowOf(TQVListView *list, const TQVDBRecord &entry) {
+    const int position = list->entries()->positionOf(&entry);
+    if (position >= 0)
+        list->selectionModel()->select(list->entries()->index(position, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TQVPapyrineMainForm::addFilesToPlace(int placeIndex) {
@@ -296,12 +296,8 @@ void TQVPapyrineMainForm::moveRows(TQVListView *source, const AddTarget &place, 
             failures.push_back({file, *code});
             continue;
         }
-        source->entries()->removeRow(source->entries()->positionOf(e));
-        if (!destination) continue;
-        const int position = destination->entries()->addRow(makeRow(*e));
-        if (way != MoveWay::OntoTab)
-            destination->selectionModel()->select(destination->entries()->index(position, 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The lists follow the move themselves; the destination selects it.
+        if (destination && way != MoveWay::OntoTab) selectRowOf(destination, *e);
     }
     if (way == MoveWay::BetweenLists) {
         for (TQVListView *list : {ramList_, cardList_}) {

@@ -1,7 +1,7 @@
 #include "window_state.h"
 
 #include "desktop_data.h"
-#include "instance.h"
+#include "desktop_protocol.h"
 #include "registry.h"
 
 #include <charconv>
@@ -14,7 +14,7 @@ namespace {
 using platform::Hive;
 using platform::Registry;
 
-std::string stateKey() { return std::string(desktop::kProgramKey) + "\\" + kMainWindowClass + "\\"; }
+std::string stateKey() { return std::string(desktop::kProgramKey) + "\\" + qv::protocol::kDesktopWindowClass + "\\"; }
 
 void put(const char *name, const std::string &value) {
     Registry::writeString(Hive::CurrentUser, stateKey(), name, value);

@@ -224,13 +224,7 @@ protected:
         ASSERT_TRUE(data_->selectUser(ann_, problem)) << problem;
         card_ = place(2, "Main", kMain, true);
     }
-    TQVDBRecord *add(const AddTarget &where, const std::string &file) {
-        FileAdder adder(*data_->plugins(), data_->files(), data_->settings(), nullptr);
-        int32_t code = 0;
-        TQVDBRecord *e = adder.createEntry(where, makeFile(file), code);
-        EXPECT_TRUE(e) << file << " " << code;
-        return e;
-    }
+    TQVDBRecord *add(const AddTarget &where, const std::string &file) { return addEntry(*data_, where, file); }
     // The entry as its database holds it.
     qv::SyncFileRecord storedRecord(const TQVDBRecord &e) {
         DesktopData fresh;

@@ -67,6 +67,16 @@ protected:
         return folder;
     }
 
+    // A new entry for a document made under "docs", added as the add command adds it.
+    desktop::TQVDBRecord *addEntry(desktop::DesktopData &data, const desktop::AddTarget &where,
+                                   const std::string &file) {
+        desktop::FileAdder adder(*data.plugins(), data.files(), data.settings(), nullptr);
+        int32_t code = 0;
+        desktop::TQVDBRecord *e = adder.createEntry(where, makeFile(file), code);
+        EXPECT_TRUE(e) << file << " " << code;
+        return e;
+    }
+
     palmtest::RunResult papyrine(const std::vector<std::string> &args) { return palmtest::runTool("papyrine", args); }
 };
 

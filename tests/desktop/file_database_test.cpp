@@ -131,6 +131,48 @@ TEST_F(FileDatabaseTest, UpdatesAndDeletesGoByRecordIdAndKeepMemoryOnFailure) {
     EXPECT_EQ(fileSize(databasePath()), 16u);
 }
 
+// Writes down the notices in order: kind and handheld name.
+class NoticeLog : public EntryListener {
+public:
+    void entryAdded(TQVDBRecord &e) override { seen.push_back("added " + e.record.handheldName); }
+    void entryChanged(TQVDBRecord &e) override { seen.push_back("changed " + e.record.handheldName); }
+    void entryRemoved(const TQVDBRecord &e) override { seen.push_back("removed " + e.record.handheldName); }
+    void entriesCleared() override { seen.push_back("cleared"); }
+    std::vector<std::string> seen;
+};
+
+TEST_F(FileDatabaseTest, ListenersHearOfStoredChangesOnly) {
+    TQVFileDatabase db;
+    NoticeLog log;
+    db.addListener(&log);
+    db.addListener(&log);   // once is enough
+    open(db);
+    ASSERT_EQ(db.insert(entry("/d/a.doc", "a.doc")), 0);
+    ASSERT_EQ(db.insert(entry("/d/b.doc", "b.doc")), 0);
+    EXPECT_EQ(db.insert(entry("/d/c.doc", "A.DOC")), kDuplicateEntry);
+    TQVDBRecord copy = db.at(1);
+    copy.record.handheldName = "a.doc";
+    EXPECT_EQ(db.updateFromCopy(copy, db.at(1)), kDuplicateEntry);
+    copy.record.handheldName = "renamed.doc";
+    ASSERT_EQ(db.updateFromCopy(copy, db.at(1)), 0);
+    db.at(0).record.removed = 1;
+    ASSERT_EQ(db.updateInPlace(db.at(0), true), 0);
+    ASSERT_EQ(db.remove(db.at(0)), 0);
+    {
+        // Held by another process: nothing is stored, nothing is told.
+        desktoptest::FileHolder holder(databasePath());
+        ASSERT_TRUE(holder.holding());
+        copy.record.handheldName = "held.doc";
+        EXPECT_NE(db.updateFromCopy(copy, db.at(0)), 0);
+        EXPECT_NE(db.remove(db.at(0)), 0);
+    }
+    db.clear();
+    db.removeListener(&log);
+    open(db);
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"cleared", "added a.doc", "added b.doc", "changed renamed.doc",
+                                                  "changed a.doc", "removed a.doc", "cleared"}));
+}
+
 TEST_F(FileDatabaseTest, EntriesOfCardsNoLongerListedDisappearOnOpen) {
     const auto table = std::filesystem::path(directory_) / qv::kCardsTableFileName;
     writeCardsTable(table, {kCardA, kCardB});

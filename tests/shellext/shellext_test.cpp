@@ -136,7 +136,7 @@ protected:
         // An installation folder whose name needs every kind of quoting.
         install_ = home_ / "Tarvoc's \"odd\" $HOME %F `x` \\ folder";
         fs::create_directories(install_);
-        for (const char *file : {"SendToPapyrine", "libQVShell.so"})
+        for (const char *file : {"SendToPapyrine", "libQVShell.so", "libQVShellErrorBox.so"})
             fs::copy_file(fs::path(desktoptest::binDir()) / file, install_ / file);
         record_ = install_ / "received";
     }

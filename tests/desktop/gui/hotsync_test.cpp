@@ -7,7 +7,7 @@
 
 #include <QTabBar>
 
-#include "instance.h"
+#include "hand_over.h"
 #include "registry.h"
 #include "window_texts.h"
 
@@ -176,7 +176,7 @@ TEST_F(HotSyncWindowTest, SigtermDuringARunEndsTheProgramAtOnceAndTheRunComplete
     QProcess desk;
     desk.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), {});
     ASSERT_TRUE(desk.waitForStarted());
-    ASSERT_TRUE(waitFor([] { return platform::findWindow(desk::kMainWindowClass); }));
+    ASSERT_TRUE(waitFor([] { return platform::findWindow(qv::protocol::kDesktopWindowClass); }));
     auto sync = startHotSync({{"PAPYRINE_CALL_TRACE", QString::fromStdString(trace.string())},
                               {"PAPYRINE_HOLD_AT_CALL", kCallInsideTheRun},
                               {"PAPYRINE_HOLD_UNTIL", QString::fromStdString(release.string())}});

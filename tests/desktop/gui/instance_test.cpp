@@ -5,7 +5,7 @@
 
 #include "demo_files.h"
 #include "home.h"
-#include "instance.h"
+#include "hand_over.h"
 #include "named_objects.h"
 
 #include <QProcess>
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(InstanceTest, ASecondStartHandsItsFilesToTheRunningWindow) {
-    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    auto mutex = platform::NamedMutex::create(qv::protocol::kDesktopInstanceMutex);
     auto &w = open();
     std::string error;
     ASSERT_TRUE(w.listenForMessages(error)) << error;
@@ -77,7 +77,7 @@ TEST_F(InstanceTest, ASecondStartHandsItsFilesToTheRunningWindow) {
 }
 
 TEST_F(InstanceTest, NamesThatCannotTravelAreNamedAndTheRestHandedOver) {
-    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    auto mutex = platform::NamedMutex::create(qv::protocol::kDesktopInstanceMutex);
     auto &w = open();
     std::string error;
     ASSERT_TRUE(w.listenForMessages(error)) << error;
@@ -147,7 +147,7 @@ TEST_F(InstanceTest, ASecondStartFailsOnlyWhenNothingCouldBeHandedOver) {
 }
 
 TEST_F(InstanceTest, FilesHandedOverBeforeTheWindowListensAreNotLost) {
-    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    auto mutex = platform::NamedMutex::create(qv::protocol::kDesktopInstanceMutex);
     makeFile("Late.txt");
     QProcess second;
     second.setWorkingDirectory(QString::fromStdString((home_ / "docs").string()));
@@ -175,9 +175,9 @@ TEST_F(InstanceTest, BlocksThatAreNotTheProgramsAddNothing) {
     std::vector<std::optional<intptr_t>> answers;
     std::thread sender([&] {
         for (const std::string &block : {noMarker, noNul, badUtf8, innerNul, good.substr(0, 10)})
-            answers.push_back(platform::sendCopyData(desk::kMainWindowClass, 0, block, 10000));
-        answers.push_back(platform::sendCopyData(desk::kMainWindowClass, 7, good, 10000));
-        answers.push_back(platform::sendMessage(desk::kMainWindowClass, desk::kAddFileListMessage, 0, 0x1234, 10000));
+            answers.push_back(platform::sendCopyData(qv::protocol::kDesktopWindowClass, 0, block, 10000));
+        answers.push_back(platform::sendCopyData(qv::protocol::kDesktopWindowClass, 7, good, 10000));
+        answers.push_back(platform::sendMessage(qv::protocol::kDesktopWindowClass, qv::protocol::kAddFileListMessage, 0, 0x1234, 10000));
         sent = true;
     });
     ASSERT_TRUE(waitFor([&] { return sent.load(); }));
@@ -205,7 +205,7 @@ TEST_F(InstanceTest, FilesHandedOverWhileAModalWindowIsUpWaitForItToClose) {
 }
 
 TEST_F(InstanceTest, ASecondStartWithoutAWindowReportsTheFilesItCouldNotHandOver) {
-    auto mutex = platform::NamedMutex::create(desk::kInstanceMutex);
+    auto mutex = platform::NamedMutex::create(qv::protocol::kDesktopInstanceMutex);
     QProcess second;
     second.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), {"/tmp/a.txt"},
                  QIODevice::ReadOnly);
@@ -229,7 +229,7 @@ TEST_F(InstanceTest, AFirstStartWithSlashIInstallsTheDemoFilesAndEnds) {
     ASSERT_TRUE(data.selectUser(ann_, problem));
     EXPECT_EQ(data.files().count(), 2u);
     EXPECT_EQ(data.lastUser(), int64_t(ann_));
-    EXPECT_FALSE(platform::findWindow(desk::kMainWindowClass));
+    EXPECT_FALSE(platform::findWindow(qv::protocol::kDesktopWindowClass));
 }
 
 TEST_F(InstanceTest, SigtermClosesTheWindowThroughTheShutdownAndStoresTheLastUser) {
@@ -238,7 +238,7 @@ TEST_F(InstanceTest, SigtermClosesTheWindowThroughTheShutdownAndStoresTheLastUse
     QProcess first;
     first.start(QString::fromStdString(desktoptest::binDir() + "/PapyrineDesk"), {});
     ASSERT_TRUE(first.waitForStarted());
-    ASSERT_TRUE(waitFor([] { return platform::findWindow(desk::kMainWindowClass); }));
+    ASSERT_TRUE(waitFor([] { return platform::findWindow(qv::protocol::kDesktopWindowClass); }));
     EXPECT_TRUE(platform::NamedEvent::exists("QVDP_COND_WANTS_START"));
     platform::Registry::deleteValue(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User");
     first.terminate();
@@ -246,7 +246,7 @@ TEST_F(InstanceTest, SigtermClosesTheWindowThroughTheShutdownAndStoresTheLastUse
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(platform::Registry::readDword(platform::Hive::CurrentUser, desktop::kProgramKey, "Last User"), bob);
-    EXPECT_FALSE(platform::NamedMutex::isHeld(desk::kInstanceMutex));
+    EXPECT_FALSE(platform::NamedMutex::isHeld(qv::protocol::kDesktopInstanceMutex));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "desktop_shell.h"
 #include "desktop_text.h"
 #include "entry_edits.h"
-#include "instance.h"
+#include "hand_over.h"
 #include "status_codes.h"
 #include "times.h"
 #include "users_dialog.h"

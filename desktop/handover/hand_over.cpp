@@ -1,4 +1,4 @@
-#include "instance.h"
+#include "hand_over.h"
 
 #include "window_endpoint.h"
 
@@ -8,6 +8,8 @@
 #include <thread>
 
 namespace desk {
+
+using namespace qv::protocol;
 
 namespace {
 
@@ -120,7 +122,7 @@ HandOverResult handOverToRunningInstance(const std::vector<std::string> &args, i
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     // The first start owns the mutex before its window exists: give it time.
-    while (!platform::findWindow(kMainWindowClass)) {
+    while (!platform::findWindow(kDesktopWindowClass)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             result.failure = "no Tarvoc Papyrine window answered";
             result.status = result.sent.empty() ? 0 : 1;
@@ -128,16 +130,16 @@ HandOverResult handOverToRunningInstance(const std::vector<std::string> &args, i
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    platform::sendMessage(kMainWindowClass, kRestoreMessage, 0, 0, kSendTimeoutMs);
+    platform::sendMessage(kDesktopWindowClass, kRestoreMessage, 0, 0, kSendTimeoutMs);
     if (installDemo) {
-        if (!platform::sendMessage(kMainWindowClass, kInstallDemoFilesMessage, 0, 0, kSendTimeoutMs)) {
+        if (!platform::sendMessage(kDesktopWindowClass, kInstallDemoFilesMessage, 0, 0, kSendTimeoutMs)) {
             result.failure = "the running Tarvoc Papyrine did not answer";
             result.status = 1;
         }
         return result;
     }
     if (result.sent.empty()) return result;
-    if (!platform::sendCopyData(kMainWindowClass, 0, encodeHandOver(result.sent), kSendTimeoutMs)) {
+    if (!platform::sendCopyData(kDesktopWindowClass, 0, encodeHandOver(result.sent), kSendTimeoutMs)) {
         result.failure = "the running Tarvoc Papyrine did not take the files";
         result.status = 1;
     }

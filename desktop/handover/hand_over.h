@@ -1,11 +1,13 @@
 // One running PapyrineDesk per user: the named mutex tells a second start
 // that a window exists, and the second start hands its files to that window
 // (restore it, then either "/I" or the files as a copy-data block with the
-// program's marker) and ends. This module holds the block's layout and the
-// second start's side.
+// protocol's marker) and ends. This module holds the block's layout, the
+// rule of which names can travel in it, and the second start's side; it
+// has no windows, so "Send To Papyrine" shares it with the window program.
 #pragma once
 
-#include <array>
+#include "desktop_protocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,24 +16,8 @@
 
 namespace desk {
 
-constexpr char kInstanceMutex[] = "TarvocPapyrineMutex";
-constexpr char kMainWindowClass[] = "TQVPapyrineMainForm";
 constexpr char kInstallDemoArgument[] = "/I";
 constexpr char kUserArgument[] = "/u";
-
-// Messages the main window accepts (WM_USER + n).
-constexpr uint32_t kShowConduitDialogMessage = 0x0400 + 13;
-constexpr uint32_t kReloadUserMessage = 0x0400 + 14;
-constexpr uint32_t kDamagedInstallationMessage = 0x0400 + 15;
-constexpr uint32_t kAddFileListMessage = 0x0400 + 16;
-constexpr uint32_t kAddPendingFilesMessage = 0x0400 + 17;
-constexpr uint32_t kRestoreMessage = 0x0400 + 19;
-constexpr uint32_t kSelectFirstRowMessage = 0x0400 + 20;
-constexpr uint32_t kInstallDemoFilesMessage = 0x0400 + 21;
-
-// {89D62F82-D9AB-49C9-AC66-7977DB89DB2B} in its memory form.
-constexpr std::array<uint8_t, 16> kHandOverMarker = {0x82, 0x2F, 0xD6, 0x89, 0xAB, 0xD9, 0xC9, 0x49,
-                                                     0xAC, 0x66, 0x79, 0x77, 0xDB, 0x89, 0xDB, 0x2B};
 
 // The block: marker, every path followed by CR LF, NUL.
 std::string encodeHandOver(const std::vector<std::string> &paths);
