@@ -3,6 +3,7 @@
 // written to a temporary folder of its own first; the Install Aide keeps its
 // own copy.
 #include "SetupHelpers.h"
+#include "export_guard.h"
 #include "font_database.h"
 #include "font_faces.h"
 #include "home.h"
@@ -64,7 +65,9 @@ bool queueDatabase(uint32_t userId, const palm::PalmDatabase &db) {
 
 }  // namespace
 
-int32_t queue_ttf(const char *userName, const char *fontName, int32_t style) {
+namespace {
+
+int32_t queueFont(const char *userName, const char *fontName, int32_t style) {
     if (!userName || !fontName || !*fontName) return 0;
     const auto wanted = styleOfFlag(style);
     if (!wanted) return 0;
@@ -80,4 +83,10 @@ int32_t queue_ttf(const char *userName, const char *fontName, int32_t style) {
     const std::string name =
         setuphelpers::fontDatabaseName(face->family, platform::fonts::styleText(wanted->bold, wanted->italic));
     return queueDatabase(userId, setuphelpers::packFont(name, bytes)) ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t queue_ttf(const char *userName, const char *fontName, int32_t style) {
+    return qv::guardExport<int32_t>(0, [&] { return queueFont(userName, fontName, style); });
 }
