@@ -49,12 +49,10 @@ std::string fileNameOf(const std::string &databaseName) {
 
 bool queueDatabase(uint32_t userId, const palm::PalmDatabase &db) {
     std::error_code ec;
-    const auto folderFile = platform::createTempFile("ttf", ec);
-    if (!folderFile) return false;
     // A folder of our own, so the queued file keeps the database's name.
-    const fs::path folder = folderFile->string() + ".d";
-    fs::remove(*folderFile, ec);
-    fs::create_directories(folder, ec);
+    const auto created = platform::createTempFolder("ttf", ec);
+    if (!created) return false;
+    const fs::path folder = *created;
     const fs::path file = folder / fileNameOf(db.name);
     std::string error;
     bool queued = !ec && palm::writeWholeFileAtomically(file, palm::serializePdb(db), error) &&
