@@ -4,6 +4,7 @@
 #include "dynamic_library.h"
 #include "font_dialogs.h"
 #include "font_install.h"
+#include "module_file.h"
 #include "registry.h"
 #include "user_manager.h"
 
@@ -25,12 +26,6 @@
 namespace courier {
 
 namespace {
-
-std::string programFolder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : self.parent_path().string() + "/";
-}
 
 void warn(QWidget *parent, const QString &text) { QMessageBox::warning(parent, kTitle, text); }
 void error(QWidget *parent, const QString &text) { QMessageBox::critical(parent, kTitle, text); }
@@ -59,7 +54,8 @@ QPushButton *commandButton(QWidget *parent, const char *text, const char *name) 
 }  // namespace
 
 FontCourierWindow::FontCourierWindow(std::string setupHelpers, QWidget *parent)
-    : QDialog(parent), setupHelpers_(setupHelpers.empty() ? programFolder() + "libSetupHelpers.so" : setupHelpers) {
+    : QDialog(parent),
+      setupHelpers_(setupHelpers.empty() ? platform::executableFolder() + "libSetupHelpers.so" : setupHelpers) {
     setWindowTitle(kTitle);
     setObjectName("FontCourier");
     users_ = new QComboBox(this);

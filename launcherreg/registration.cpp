@@ -1,6 +1,7 @@
 // The library's entries: its class key in HKEY_CLASSES_ROOT and the
 // launcher entry, both made for the folder this library's file lies in.
 #include "QVRegApp.h"
+#include "export_guard.h"
 #include "launcher_entry.h"
 #include "module_file.h"
 #include "registry.h"
@@ -32,17 +33,21 @@ bool writeClassKey(const std::string &library) {
 }  // namespace
 
 int32_t DllRegisterServer() {
-    const std::string library = ownLibraryPath();
-    if (library.empty() || !writeClassKey(library)) return kFailed;
-    return regapp::addLauncherEntry(folderOf(library));
+    return qv::guardExport<int32_t>(kFailed, [] {
+        const std::string library = ownLibraryPath();
+        if (library.empty() || !writeClassKey(library)) return kFailed;
+        return regapp::addLauncherEntry(folderOf(library));
+    });
 }
 
 int32_t DllUnregisterServer() {
-    const std::string library = ownLibraryPath();
-    if (library.empty()) return kFailed;
-    Registry::deleteKey(Hive::ClassesRoot, classKey());
-    if (Registry::keyExists(Hive::ClassesRoot, classKey())) return kFailed;
-    return regapp::removeLauncherEntry(folderOf(library));
+    return qv::guardExport<int32_t>(kFailed, [] {
+        const std::string library = ownLibraryPath();
+        if (library.empty()) return kFailed;
+        Registry::deleteKey(Hive::ClassesRoot, classKey());
+        if (Registry::keyExists(Hive::ClassesRoot, classKey())) return kFailed;
+        return regapp::removeLauncherEntry(folderOf(library));
+    });
 }
 
 int32_t DllGetClassObject(const void *, const void *, void **object) {

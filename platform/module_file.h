@@ -1,14 +1,19 @@
-// The file a loaded library (or program) was loaded from, found from an
-// address inside it: a library finds the files installed beside it so.
+// The file a loaded library or the running program was loaded from: a
+// library or program finds the files installed beside it so.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-// The canonical path of the module holding `address`; empty when unknown.
+// The canonical path of the library holding `address`; empty when unknown.
 std::string moduleFileOf(const void *address);
 // Its folder, ending in "/"; empty when unknown.
 std::string moduleFolderOf(const void *address);
+
+// The running program's file (not a library's); empty when unknown.
+std::string executableFile();
+// Its folder, ending in "/"; empty when unknown.
+std::string executableFolder();
 
 }  // namespace platform

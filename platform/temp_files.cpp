@@ -58,6 +58,21 @@ std::optional<fs::path> createTempFile(std::string_view prefix, std::error_code 
     return createTempFileIn(tempFolder(), prefix, ec);
 }
 
+std::optional<fs::path> createTempFolderIn(const fs::path &parent, std::string_view prefix, std::error_code &ec) {
+    fs::create_directories(parent, ec);
+    std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        ec = lastError();
+        return std::nullopt;
+    }
+    ec.clear();
+    return fs::path(pattern);
+}
+
+std::optional<fs::path> createTempFolder(std::string_view prefix, std::error_code &ec) {
+    return createTempFolderIn(tempFolder(), prefix, ec);
+}
+
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() { discard(); }

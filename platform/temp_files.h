@@ -1,6 +1,8 @@
-// Temporary files and whole-file replacement.
+// Temporary files and folders, and whole-file replacement.
 // createTempFile gives a new, empty, uniquely named file in the temporary
-// folder (like GetTempFileName); writeFileAtomically and AtomicFile replace a
+// folder (like GetTempFileName), createTempFolder a new folder of the user's
+// own there (the one way a temporary folder is made); writeFileAtomically
+// and AtomicFile replace a
 // file through a temporary file in the same folder and a rename, so that a
 // reader sees either the old or the new content, never a half-written file.
 #pragma once
@@ -19,6 +21,13 @@ namespace platform {
 std::optional<std::filesystem::path> createTempFile(std::string_view prefix, std::error_code &ec);
 std::optional<std::filesystem::path> createTempFileIn(const std::filesystem::path &folder,
                                                       std::string_view prefix, std::error_code &ec);
+
+// Creates a new, empty folder named <prefix><6 random characters> that only
+// this user may enter, in tempFolder() (or in `parent`, made when missing);
+// nullopt (with ec set) when it cannot.
+std::optional<std::filesystem::path> createTempFolder(std::string_view prefix, std::error_code &ec);
+std::optional<std::filesystem::path> createTempFolderIn(const std::filesystem::path &parent,
+                                                        std::string_view prefix, std::error_code &ec);
 
 // Gives a finished file in the same folder the name `to` only when no file
 // has that name: false (ec set, file_exists when it was taken) otherwise,

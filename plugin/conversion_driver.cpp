@@ -5,6 +5,7 @@
 #include "docs_container.h"
 #include "error_record.h"
 #include "format_ids.h"
+#include "format_routes.h"
 #include "format_tables.h"
 #include "palm_doc_file.h"
 #include "shared_file.h"
@@ -25,64 +26,8 @@ namespace qvplugin {
 namespace {
 
 using qv::kFormatDocs;
-using qv::kFormatExcel;
 using qv::kFormatPalmDoc;
-using qv::kFormatPresentation;
 using qv::kFormatSlides;
-using qv::kFormatWord;
-
-// Desktop formats only the office programs read and write.
-bool isLotusOrQuattro(int32_t format) { return format >= qv::kFormatLotusWks && format <= qv::kFormatQuattroPro; }
-bool isWordPerfectOrHtml(int32_t format) { return format == qv::kFormatWordPerfect || format == qv::kFormatHtml; }
-
-bool isOfficeToHandheld(int32_t from, int32_t to) {
-    return (isLotusOrQuattro(from) && to == kFormatExcel) || (isWordPerfectOrHtml(from) && to == kFormatWord);
-}
-bool isOfficeFromHandheld(int32_t from, int32_t to) {
-    return (from == kFormatExcel && isLotusOrQuattro(to)) || (from == kFormatWord && isWordPerfectOrHtml(to));
-}
-
-enum class Converter { None, WordToDocs, DocsToWord, PresentationToSlides, SlidesToPresentation, Office };
-
-// A format of today and the 97 format of its family, either way round.
-bool isTodayAndItsFamily(int32_t from, int32_t to) {
-    return qv::officeFamilyOf(from) == to || qv::officeFamilyOf(to) == from;
-}
-
-Converter converterFor(int32_t from, int32_t to) {
-    if (from == kFormatWord && to == kFormatDocs) return Converter::WordToDocs;
-    if (from == kFormatDocs && to == kFormatWord) return Converter::DocsToWord;
-    if (from == kFormatPresentation && to == kFormatSlides) return Converter::PresentationToSlides;
-    if (from == kFormatSlides && to == kFormatPresentation) return Converter::SlidesToPresentation;
-    if (isOfficeToHandheld(from, to) || isOfficeFromHandheld(from, to)) return Converter::Office;
-    if (isTodayAndItsFamily(from, to)) return Converter::Office;
-    return Converter::None;
-}
-
-// A format of today travels as the 97 format of its family: towards the
-// handheld LibreOffice makes the 97 file and that file's own converter the
-// handheld format (.docx -> Word -> Docs); back the other way round. The
-// family in the middle, or kFormatNone when the pair is no such way.
-int32_t familyBetween(int32_t from, int32_t to) {
-    // The plug-in's own converters: Word and Docs, presentations and Slides.
-    const auto ownConverter = [](int32_t a, int32_t b) {
-        const Converter converter = converterFor(a, b);
-        return converter != Converter::None && converter != Converter::Office;
-    };
-    const int32_t towardsHandheld = qv::officeFamilyOf(from);
-    if (towardsHandheld != qv::kFormatNone && ownConverter(towardsHandheld, to)) return towardsHandheld;
-    const int32_t towardsDesktop = qv::officeFamilyOf(to);
-    if (towardsDesktop != qv::kFormatNone && ownConverter(from, towardsDesktop)) return towardsDesktop;
-    return qv::kFormatNone;
-}
-
-// A desktop format of today and a handheld format it travels as: the 97
-// format of its family, or what that format's own converter makes of it.
-bool travelsAsItsFamily(int32_t desktopFormat, int32_t handheldFormat) {
-    const int32_t family = qv::officeFamilyOf(desktopFormat);
-    return family != qv::kFormatNone &&
-           (family == handheldFormat || familyBetween(desktopFormat, handheldFormat) == family);
-}
 
 bool fileExists(const std::string &path) {
     struct stat st {};
@@ -132,85 +77,101 @@ std::string conversionMessage(uint32_t result, const conv::ConversionFailure &fa
     return message;
 }
 
-// Runs the converter the pair of formats needs from source into
-// destination. A failure is a conversion error naming the converter's
-// message or, for the office programs, `reported` (the file the user knows)
-// with the reason when one is known. A failed conversion leaves no
-// destination it created or truncated.
-bool runConverter(const DocumentConverters &converters, QVDP_Error *error, Converter converter,
-                  const std::string &source, const std::string &destination, int32_t from, int32_t to,
-                  const std::string &reported) {
+// A converter's run from source into destination: a failure fills the
+// error record and leaves no destination that the converter created or
+// truncated.
+template <typename Run>
+bool runStep(const std::string &destination, bool truncates, Run run) {
     const bool existed = fileExists(destination);
-    bool ok = false;
-    bool truncates = false;
-    switch (converter) {
-    case Converter::WordToDocs:
-    case Converter::DocsToWord: {
-        truncates = true;
-        conv::ConversionFailure failure;
-        const uint32_t result = converter == Converter::WordToDocs
-                                    ? converters.wordToDocs(source, destination, failure)
-                                    : converters.docsToWord(source, destination, failure);
-        ok = !conv::resultFailed(result);
-        std::string blamed;
-        if (ok) break;
-        if (const int err = fileFailureOf(result, source, destination, blamed))
-            qv::setFileError(error, qv::kGeneralFileError, blamed, uint32_t(err));
-        else
-            qv::setConversionError(error, conversionMessage(result, failure));
-        break;
-    }
-    case Converter::PresentationToSlides:
-    case Converter::SlidesToPresentation: {
-        const bool ran = converter == Converter::PresentationToSlides
-                             ? converters.presentationToSlides(error, source, destination, reported)
-                             : converters.slidesToPresentation(error, source, destination, reported);
-        ok = ran && error->code == 0;
-        // A converter that failed without a word wrote nothing: that is a
-        // failed conversion, not an empty presentation.
-        if (!ok && error->code == 0) qv::setConversionError(error, reported);
-        break;
-    }
-    case Converter::Office: {
-        std::string why;
-        ok = converters.officeConversion(source, destination, from, to, why);
-        // Why beside the file: LibreOffice missing, the file damaged,
-        // protected or not of its format, no export to that format.
-        if (!ok) qv::setConversionError(error, qv::fileWithReason(reported, why));
-        break;
-    }
-    case Converter::None:
-        qv::setConduitError(error, qv::kFormatNotSupported);
-        return false;
-    }
+    const bool ok = run();
     if (!ok && (truncates || !existed)) ::unlink(destination.c_str());
     return ok;
 }
 
-// Runs the conversion the pair needs, through the 97 format of the family
-// when a format of today is on the desktop side. The presentation converter
-// writes into a copy of the desktop presentation (the destination, made
-// ready by prepareDestPCFile): that copy is turned into the 97 format first.
+// One of the plug-in's own converters. A failure is a conversion error
+// naming the converter's message or, for presentations, `reported` (the
+// file the user knows) with the reason when one is known.
+bool runOwnConverter(const DocumentConverters &converters, QVDP_Error *error, OwnConverter converter,
+                     const std::string &source, const std::string &destination, const std::string &reported) {
+    switch (converter) {
+    case OwnConverter::WordToDocs:
+    case OwnConverter::DocsToWord:
+        return runStep(destination, true, [&] {
+            conv::ConversionFailure failure;
+            const uint32_t result = converter == OwnConverter::WordToDocs
+                                        ? converters.wordToDocs(source, destination, failure)
+                                        : converters.docsToWord(source, destination, failure);
+            if (!conv::resultFailed(result)) return true;
+            std::string blamed;
+            if (const int err = fileFailureOf(result, source, destination, blamed))
+                qv::setFileError(error, qv::kGeneralFileError, blamed, uint32_t(err));
+            else
+                qv::setConversionError(error, conversionMessage(result, failure));
+            return false;
+        });
+    case OwnConverter::PresentationToSlides:
+    case OwnConverter::SlidesToPresentation:
+        return runStep(destination, false, [&] {
+            const bool ran = converter == OwnConverter::PresentationToSlides
+                                 ? converters.presentationToSlides(error, source, destination, reported)
+                                 : converters.slidesToPresentation(error, source, destination, reported);
+            const bool ok = ran && error->code == 0;
+            // A converter that failed without a word wrote nothing: that is
+            // a failed conversion, not an empty presentation.
+            if (!ok && error->code == 0) qv::setConversionError(error, reported);
+            return ok;
+        });
+    }
+    return false;
+}
+
+// The office program from one format into the other; a failure names
+// `reported` with the reason (LibreOffice missing, the file damaged,
+// protected or not of its format, no export to that format).
+bool runOffice(const DocumentConverters &converters, QVDP_Error *error, const std::string &source,
+               const std::string &destination, int32_t from, int32_t to, const std::string &reported) {
+    return runStep(destination, false, [&] {
+        std::string why;
+        const bool ok = converters.officeConversion(source, destination, from, to, why);
+        if (!ok) qv::setConversionError(error, qv::fileWithReason(reported, why));
+        return ok;
+    });
+}
+
+// Runs the conversion the pair's route needs. Through a family: towards
+// the handheld LibreOffice makes the 97 file and its own converter the
+// handheld format (.docx -> Word -> Docs); back the other way round. The
+// presentation converter writes into a copy of the desktop presentation
+// (the destination, made ready by prepareDestPCFile): that copy is turned
+// into the 97 format first.
 bool runConversion(const DocumentConverters &converters, QVDP_Error *error, const std::string &source,
                    const std::string &destination, int32_t from, int32_t to, const std::string &reported) {
-    const int32_t family = familyBetween(from, to);
-    if (family == qv::kFormatNone)
-        return runConverter(converters, error, converterFor(from, to), source, destination, from, to, reported);
+    const FormatRoute route = routeBetween(from, to);
+    switch (route.kind) {
+    case RouteKind::None:
+    case RouteKind::Refused:
+        qv::setConduitError(error, qv::kFormatNotSupported);
+        return false;
+    case RouteKind::Own:
+        return runOwnConverter(converters, error, route.converter, source, destination, reported);
+    case RouteKind::Office:
+        return runOffice(converters, error, source, destination, from, to, reported);
+    case RouteKind::ThroughFamily:
+        break;
+    }
     TemporaryFile middle(error);
     if (!middle.ok()) return false;
     // LibreOffice creates its output itself.
     middle.removeFile();
-    if (family == qv::officeFamilyOf(from))
-        return runConverter(converters, error, Converter::Office, source, middle.path(), from, family, reported) &&
-               runConverter(converters, error, converterFor(family, to), middle.path(), destination, family, to,
-                            reported);
+    if (route.direction == RouteDirection::ToHandheld)
+        return runOffice(converters, error, source, middle.path(), from, route.family, reported) &&
+               runOwnConverter(converters, error, route.converter, middle.path(), destination, reported);
     struct stat st {};
     if (from == kFormatSlides && ::stat(destination.c_str(), &st) == 0 && st.st_size > 0 &&
-        !runConverter(converters, error, Converter::Office, destination, middle.path(), to, family, reported))
+        !runOffice(converters, error, destination, middle.path(), to, route.family, reported))
         return false;
-    return runConverter(converters, error, converterFor(from, family), source, middle.path(), from, family,
-                        reported) &&
-           runConverter(converters, error, Converter::Office, middle.path(), destination, family, to, reported);
+    return runOwnConverter(converters, error, route.converter, source, middle.path(), reported) &&
+           runOffice(converters, error, middle.path(), destination, route.family, to, reported);
 }
 
 // The free-memory check before anything goes into handheld RAM: the file
@@ -252,19 +213,15 @@ void convertToPalmDB(const DocumentConverters &converters, QVDP_Error *error, co
                      const char *databaseName, int32_t desktopFormat, int32_t handheldFormat,
                      int32_t bytesToKeepFree, uint32_t creator, uint32_t type) {
     if (badArguments(error, {desktopFile, databaseName})) return;
-    const Converter converter = converterFor(desktopFormat, handheldFormat);
-    const bool supported = converter == Converter::WordToDocs || converter == Converter::DocsToWord ||
-                           converter == Converter::PresentationToSlides ||
-                           isOfficeToHandheld(desktopFormat, handheldFormat) ||
-                           travelsAsItsFamily(desktopFormat, handheldFormat);
-    if (!supported) {
+    const FormatRoute route = routeBetween(desktopFormat, handheldFormat);
+    if (!route.carriesToHandheld()) {
         qv::setConduitError(error, qv::kFormatNotSupported);
         return;
     }
     TemporaryFile temporary(error);
     if (!temporary.ok()) return;
     // The office programs create their output themselves.
-    if (converter == Converter::Office) temporary.removeFile();
+    if (route.kind == RouteKind::Office) temporary.removeFile();
     if (!runConversion(converters, error, desktopFile, temporary.path(), desktopFormat, handheldFormat, desktopFile))
         return;
     if (!fitsOnHandheld(error, temporary.path(), bytesToKeepFree)) return;
@@ -278,12 +235,7 @@ void convertToPalmDB(const DocumentConverters &converters, QVDP_Error *error, co
 void convertFromPalmDB(const DocumentConverters &converters, QVDP_Error *error, const char *databaseName,
                        const char *desktopFile, int32_t handheldFormat, int32_t desktopFormat) {
     if (badArguments(error, {databaseName, desktopFile})) return;
-    const Converter converter = converterFor(handheldFormat, desktopFormat);
-    const bool supported = converter == Converter::WordToDocs || converter == Converter::DocsToWord ||
-                           converter == Converter::SlidesToPresentation ||
-                           isOfficeFromHandheld(handheldFormat, desktopFormat) ||
-                           travelsAsItsFamily(desktopFormat, handheldFormat);
-    if (!supported) {
+    if (!routeBetween(handheldFormat, desktopFormat).carriesToDesktop()) {
         qv::setConduitError(error, qv::kFormatNotSupported);
         return;
     }

@@ -1,8 +1,9 @@
 // The converters the conversion driver runs, behind one interface: Word
 // documents to and from Docs files (the converter core), presentations to
 // and from Slides files, and the spreadsheet and word-processor conversions
-// done by the office programs. The driver decides which one a pair of
-// formats needs and turns their answers into the caller's error record;
+// done by the office programs. The driver runs the ones a pair's route
+// (format_routes.h) names and turns their answers into the caller's error
+// record;
 // tests hand the driver converters of their own.
 #pragma once
 

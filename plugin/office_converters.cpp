@@ -3,23 +3,16 @@
 #include "office_converters.h"
 
 #include "error_record.h"
-#include "format_ids.h"
+#include "format_routes.h"
 #include "office_protocol.h"
 #include "office_runner.h"
 #include "status_codes.h"
 
-#include <algorithm>
 #include <filesystem>
-#include <initializer_list>
 
 namespace qvplugin {
 
 namespace {
-
-bool bothIn(std::initializer_list<int32_t> family, int32_t a, int32_t b) {
-    return std::find(family.begin(), family.end(), a) != family.end() &&
-           std::find(family.begin(), family.end(), b) != family.end();
-}
 
 OfficeOutcome runPresentationCommand(QVDP_Error *error, const char *command, const std::string &source,
                                      const std::string &destination, const std::string &reported) {
@@ -40,11 +33,7 @@ OfficeOutcome runPresentationCommand(QVDP_Error *error, const char *command, con
 
 bool runOfficeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
                          int32_t destinationFormat, std::string *why) {
-    const bool spreadsheets = bothIn({21, 33, 34, 35, 36, 37}, sourceFormat, destinationFormat);
-    const bool documents = bothIn({1, 38, 39}, sourceFormat, destinationFormat);
-    const bool today = qv::officeFamilyOf(sourceFormat) == destinationFormat ||
-                       qv::officeFamilyOf(destinationFormat) == sourceFormat;
-    if (!spreadsheets && !documents && !today) return false;
+    if (routeBetween(sourceFormat, destinationFormat).kind != RouteKind::Office) return false;
     OfficeReport report;
     const OfficeOutcome outcome =
         pluginOfficeSession().run({qvoffice::kOfficeCommand, source, destination, std::to_string(sourceFormat),

@@ -13,10 +13,10 @@
 
 namespace qvplugin {
 
-// true when the destination was written. Today's formats (.docx, .odt,
-// .rtf, .pptx, .odp, .xlsx, .ods) convert to and from the 97 format of their
-// family. The conversions of a HotSync share one LibreOffice (the plug-in's
-// office session). A failure's reason goes to `why` when given.
+// true when the destination was written. Only the pairs whose route
+// (format_routes.h) is the office program start anything. The conversions
+// of a HotSync share one LibreOffice (the plug-in's office session). A
+// failure's reason goes to `why` when given.
 bool runOfficeConversion(const std::string &source, const std::string &destination, int32_t sourceFormat,
                          int32_t destinationFormat, std::string *why = nullptr);
 

@@ -81,18 +81,16 @@ std::vector<char *> pointers(std::vector<std::string> &texts) {
     return list;
 }
 
-// Starts the program in a process group of its own; `channel`, when not
-// -1, becomes its standard input and output.
+// Starts the program in a process group of its own, `channel` its standard
+// input and output.
 bool spawnInNewGroup(std::vector<std::string> arguments, std::vector<std::string> environment, pid_t &child,
-                     int channel = -1) {
+                     int channel) {
     std::vector<char *> argv = pointers(arguments);
     std::vector<char *> envp = pointers(environment);
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return false;
-    if (channel >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, channel, 0);
-        posix_spawn_file_actions_adddup2(&actions, channel, 1);
-    }
+    posix_spawn_file_actions_adddup2(&actions, channel, 0);
+    posix_spawn_file_actions_adddup2(&actions, channel, 1);
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) {
         posix_spawn_file_actions_destroy(&actions);
@@ -124,19 +122,6 @@ int endGroup(pid_t child) {
     return status;
 }
 
-// Waits for the child to end, yielding to the HotSync Manager; false at
-// the time-out. The ended child is not reaped yet, so that its pid, which
-// names the group, cannot be taken by another process meanwhile.
-bool waitYielding(pid_t child) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout();
-    for (;;) {
-        if (hasEnded(child)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        palm::sync::SyncYieldCycles(1);
-        std::this_thread::sleep_for(kYieldEvery);
-    }
-}
-
 OfficeOutcome outcomeOfCode(int code) {
     switch (code) {
     case qvoffice::kExitWritten:
@@ -160,40 +145,6 @@ std::string missingProgramText(const fs::path &program) {
 }
 
 }  // namespace
-
-OfficeOutcome runOfficeProgram(const std::vector<std::string> &arguments, OfficeReport *report) {
-    OfficeReport ignored;
-    OfficeReport &out = report ? *report : ignored;
-    const fs::path program = officeProgram();
-    if (::access(program.c_str(), X_OK) != 0) {
-        out.why = missingProgramText(program);
-        return OfficeOutcome::Unavailable;
-    }
-    RunFolder folder;
-    if (folder.path().empty()) {
-        out.why = "cannot make a run folder in " + platform::tempFolder().string();
-        return OfficeOutcome::Failed;
-    }
-    std::error_code ec;
-    fs::create_directories(folder.path() / "tmp", ec);
-
-    std::vector<std::string> command = {program.string(), "--folder", folder.path().string()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    pid_t child = 0;
-    if (!spawnInNewGroup(command, childEnvironment(folder.path()), child)) {
-        out.why = "cannot start " + program.string();
-        return OfficeOutcome::Unavailable;
-    }
-
-    const bool ended = waitYielding(child);
-    // The child leads the group: killing the group ends LibreOffice too,
-    // also one that qvoffice left behind when it ended early.
-    const int status = endGroup(child);
-    if (!ended) out.why = "the office program did not finish within " + std::to_string(timeout().count()) + " seconds";
-    return ended ? outcomeOf(status) : OfficeOutcome::TimedOut;
-}
-
-// ---- the serving qvoffice ----
 
 struct OfficeSession::Served {
     RunFolder folder;

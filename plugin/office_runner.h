@@ -2,20 +2,19 @@
 // library (QV_OFFICE_PROGRAM names another program, for tests); it is
 // started without a shell in a process group of its own, with a private
 // run folder in the temporary folder (LibreOffice's profile, its temporary
-// files, the working copies), and waited for while the HotSync Manager gets
-// one yield cycle every 100 ms. A conversion that takes longer than
-// QV_OFFICE_TIMEOUT seconds (300 when unset) has the whole group killed.
-// Whatever the outcome, no process of a run stays behind once it is over,
-// and the run folder and the pipe sockets of a killed LibreOffice are
-// removed.
+// files, the working copies), and its answers are waited for while the
+// HotSync Manager gets one yield cycle every 100 ms. A conversion that
+// takes longer than QV_OFFICE_TIMEOUT seconds (300 when unset) has the
+// whole group killed. Whatever the outcome, no process of a run stays
+// behind once it is over, and the run folder and the pipe sockets of a
+// killed LibreOffice are removed.
 //
-// Two ways to run it: runOfficeProgram starts qvoffice (and LibreOffice)
-// for one command; an OfficeSession keeps one qvoffice in its serve mode,
-// and so one LibreOffice, for every command until it is stopped. The
-// plug-in's own session (pluginOfficeSession) serves a whole HotSync: it
-// starts at the first conversion that needs LibreOffice and is stopped
-// when the host lets the plug-in go (QVDP_Destroy, or the library
-// unloaded); a hung conversion ends it, and the next one starts afresh.
+// An OfficeSession keeps one qvoffice in its serve mode, and so one
+// LibreOffice, for every command until it is stopped. The plug-in's own
+// session (pluginOfficeSession) serves a whole HotSync: it starts at the
+// first conversion that needs LibreOffice and is stopped when the host lets
+// the plug-in go (QVDP_Destroy, or the library unloaded); a hung conversion
+// ends it, and the next one starts afresh.
 #pragma once
 
 #include <sys/types.h>
@@ -43,9 +42,6 @@ struct OfficeReport {
     double startSeconds = 0;   // LibreOffice started and reached (0 when it was running already)
     double convertSeconds = 0; // load, export and store
 };
-
-// Runs qvoffice once with these arguments after its run-folder option.
-OfficeOutcome runOfficeProgram(const std::vector<std::string> &arguments, OfficeReport *report = nullptr);
 
 class OfficeSession {
 public:

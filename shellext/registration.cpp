@@ -3,6 +3,7 @@
 // "Approved" value), then the file managers' entries. A step that fails
 // removes everything the registration wrote.
 #include "QVShell.h"
+#include "export_guard.h"
 #include "file_manager_entries.h"
 #include "module_path.h"
 #include "registry.h"
@@ -73,19 +74,24 @@ bool removeKeys() {
 }  // namespace
 
 int32_t DllRegisterServer() {
-    const std::string library = shellext::modulePath();
-    if (library.empty()) return QVSHELL_E_FAIL;
-    const std::string program = shellext::moduleFolder() + shellext::kSendToProgramFile;
-    std::error_code ec;
-    if (writeKeys(library) && shellext::installEntries(shellext::fileManagerEntries(program), ec)) return QVSHELL_S_OK;
-    removeKeys();
-    return ec ? QVSHELL_FACILITY_SYSTEM | (ec.value() & 0xFFFF) : QVSHELL_E_FAIL;
+    return qv::guardExport<int32_t>(QVSHELL_E_FAIL, [] {
+        const std::string library = shellext::modulePath();
+        if (library.empty()) return QVSHELL_E_FAIL;
+        const std::string program = shellext::moduleFolder() + shellext::kSendToProgramFile;
+        std::error_code ec;
+        if (writeKeys(library) && shellext::installEntries(shellext::fileManagerEntries(program), ec))
+            return QVSHELL_S_OK;
+        removeKeys();
+        return ec ? QVSHELL_FACILITY_SYSTEM | (ec.value() & 0xFFFF) : QVSHELL_E_FAIL;
+    });
 }
 
 int32_t DllUnregisterServer() {
-    const bool keysGone = removeKeys();
-    const bool entriesGone = shellext::removeEntries();
-    return keysGone && entriesGone ? QVSHELL_S_OK : QVSHELL_E_FAIL;
+    return qv::guardExport<int32_t>(QVSHELL_E_FAIL, [] {
+        const bool keysGone = removeKeys();
+        const bool entriesGone = shellext::removeEntries();
+        return keysGone && entriesGone ? QVSHELL_S_OK : QVSHELL_E_FAIL;
+    });
 }
 
 int32_t DllGetClassObject(const void *, const void *, void **object) {

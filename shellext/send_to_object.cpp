@@ -1,6 +1,7 @@
 // The extension's object: the selection, the menu item, the help text and
 // the start of the desktop program.
 #include "QVShell.h"
+#include "export_guard.h"
 #include "module_path.h"
 #include "shell_texts.h"
 
@@ -89,11 +90,14 @@ void QVShell_Release(QVShellObject *object) { delete object; }
 
 int32_t QVShell_Initialize(QVShellObject *object, const char *const *paths, uint32_t count) {
     if (!object) return QVSHELL_E_INVALIDARG;
-    object->paths.clear();
-    if (!paths) return QVSHELL_S_OK;
-    for (uint32_t i = 0; i < count; ++i)
-        if (paths[i]) object->paths.emplace_back(paths[i]);
-    return QVSHELL_S_OK;
+    // Only copying the paths can fail: for want of memory.
+    return qv::guardExport<int32_t>(QVSHELL_E_OUTOFMEMORY, [&] {
+        object->paths.clear();
+        if (!paths) return QVSHELL_S_OK;
+        for (uint32_t i = 0; i < count; ++i)
+            if (paths[i]) object->paths.emplace_back(paths[i]);
+        return QVSHELL_S_OK;
+    });
 }
 
 int32_t QVShell_QueryContextMenu(QVShellObject *object, QVShellMenu *menu, uint32_t position, uint32_t firstId,
@@ -124,8 +128,10 @@ int32_t QVShell_GetCommandString(QVShellObject *object, uint32_t command, uint32
         return QVSHELL_S_OK;
     case QVSHELL_GCS_HELPTEXTW:
         if (!buffer || size == 0) return QVSHELL_E_INVALIDARG;
-        copyCut(utf16Of(object->helpText), static_cast<char16_t *>(buffer), size);
-        return QVSHELL_S_OK;
+        return qv::guardExport<int32_t>(QVSHELL_E_OUTOFMEMORY, [&] {
+            copyCut(utf16Of(object->helpText), static_cast<char16_t *>(buffer), size);
+            return QVSHELL_S_OK;
+        });
     case QVSHELL_GCS_VALIDATEA:
         return QVSHELL_S_OK;
     default:
@@ -135,7 +141,9 @@ int32_t QVShell_GetCommandString(QVShellObject *object, uint32_t command, uint32
 
 int32_t QVShell_InvokeCommand(QVShellObject *object, uint32_t command) {
     if (!object || command != 0) return QVSHELL_E_INVALIDARG;
-    const std::string folder = shellext::moduleFolder();
-    if (folder.empty()) return QVSHELL_E_FAIL;
-    return startProgram(folder + shellext::kProgramFile, object->paths);
+    return qv::guardExport<int32_t>(QVSHELL_E_FAIL, [&] {
+        const std::string folder = shellext::moduleFolder();
+        if (folder.empty()) return QVSHELL_E_FAIL;
+        return startProgram(folder + shellext::kProgramFile, object->paths);
+    });
 }

@@ -3,6 +3,7 @@
 // written to a temporary folder of its own first; the Install Aide keeps its
 // own copy.
 #include "SetupHelpers.h"
+#include "export_guard.h"
 #include "font_database.h"
 #include "font_faces.h"
 #include "home.h"
@@ -48,12 +49,10 @@ std::string fileNameOf(const std::string &databaseName) {
 
 bool queueDatabase(uint32_t userId, const palm::PalmDatabase &db) {
     std::error_code ec;
-    const auto folderFile = platform::createTempFile("ttf", ec);
-    if (!folderFile) return false;
     // A folder of our own, so the queued file keeps the database's name.
-    const fs::path folder = folderFile->string() + ".d";
-    fs::remove(*folderFile, ec);
-    fs::create_directories(folder, ec);
+    const auto created = platform::createTempFolder("ttf", ec);
+    if (!created) return false;
+    const fs::path folder = *created;
     const fs::path file = folder / fileNameOf(db.name);
     std::string error;
     bool queued = !ec && palm::writeWholeFileAtomically(file, palm::serializePdb(db), error) &&
@@ -64,7 +63,9 @@ bool queueDatabase(uint32_t userId, const palm::PalmDatabase &db) {
 
 }  // namespace
 
-int32_t queue_ttf(const char *userName, const char *fontName, int32_t style) {
+namespace {
+
+int32_t queueFont(const char *userName, const char *fontName, int32_t style) {
     if (!userName || !fontName || !*fontName) return 0;
     const auto wanted = styleOfFlag(style);
     if (!wanted) return 0;
@@ -80,4 +81,10 @@ int32_t queue_ttf(const char *userName, const char *fontName, int32_t style) {
     const std::string name =
         setuphelpers::fontDatabaseName(face->family, platform::fonts::styleText(wanted->bold, wanted->italic));
     return queueDatabase(userId, setuphelpers::packFont(name, bytes)) ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t queue_ttf(const char *userName, const char *fontName, int32_t style) {
+    return qv::guardExport<int32_t>(0, [&] { return queueFont(userName, fontName, style); });
 }

@@ -2,141 +2,91 @@
 
 #include "format_ids.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qvoffice {
 
 namespace {
 
-constexpr int32_t kWord = qv::kFormatWord;
-constexpr int32_t kExcel = qv::kFormatExcel;
-constexpr int32_t kPowerPoint = qv::kFormatPresentation;
-constexpr int32_t kWordPerfect = qv::kFormatWordPerfect;
-constexpr int32_t kHtml = qv::kFormatHtml;
+using namespace qv;
 
 constexpr const char *kSpreadsheet = "com.sun.star.sheet.SpreadsheetDocument";
 constexpr const char *kTextDocument = "com.sun.star.text.TextDocument";
 constexpr const char *kPresentation = "com.sun.star.presentation.PresentationDocument";
 
-// Today's office formats, each converted to and from the 97 format of its
-// family: what LibreOffice's detection calls the file, and the filter that
-// reads and writes it.
-// The Office Open XML formats have a second type, which LibreOffice's
-// detection also names a password-protected package by.
-struct ModernFormat {
-    int32_t id;
-    ImportType type;
-    ImportType alsoType;  // {nullptr, nullptr} when none
-    const char *extension;
+// Detection names small WKS files "MS Works" and WK1 files "WPS Lotus";
+// both still load with the Lotus filter.
+constexpr ImportType kLotusTypes[3] = {
+    {"calc_Lotus", "Lotus"}, {"calc_WPS_Lotus_Document", "Lotus"}, {"calc_MS_Works_Document", "Lotus"}};
+constexpr ImportType kLaterLotusTypes[3] = {{"calc_WPS_Lotus_Document", "WPS_Lotus_Calc"}};
+
+const OfficeFormat kFormats[] = {
+    // The 97 formats the handheld formats are made from.
+    {kFormatWord, kFormatNone, kTextDocument,
+     {{"writer_MS_Word_97", "MS Word 97"}, {"writer_MS_Word_95", "MS Word 95"}, {"writer_MS_WinWord_60", "MS WinWord 6.0"}},
+     "MS Word 97", nullptr, "doc"},
+    {kFormatExcel, kFormatNone, kSpreadsheet, {{"calc_MS_Excel_97", "MS Excel 97"}}, "MS Excel 97", nullptr, "xls"},
+    {kFormatPresentation, kFormatNone, kPresentation, {{"impress_MS_PowerPoint_97", "MS PowerPoint 97"}},
+     "MS PowerPoint 97", nullptr, "ppt"},
+
+    // Formats only the office programs read, and HTML.
+    {kFormatLotusWks, kFormatExcel, kSpreadsheet, {kLotusTypes[0], kLotusTypes[1], kLotusTypes[2]}, nullptr, nullptr,
+     "wks"},
+    {kFormatLotusWk1, kFormatExcel, kSpreadsheet, {kLotusTypes[0], kLotusTypes[1], kLotusTypes[2]}, nullptr, nullptr,
+     "wk1"},
+    {kFormatLotusWk3, kFormatExcel, kSpreadsheet, {kLaterLotusTypes[0]}, nullptr, nullptr, "wk3"},
+    {kFormatLotusWk4, kFormatExcel, kSpreadsheet, {kLaterLotusTypes[0]}, nullptr, nullptr, "wk4"},
+    {kFormatQuattroPro, kFormatExcel, kSpreadsheet, {{"calc_WPS_QPro_Document", "WPS_QPro_Calc"}}, nullptr, nullptr,
+     "wq1"},
+    {kFormatWordPerfect, kFormatWord, kTextDocument, {{"writer_WordPerfect_Document", "WordPerfect"}}, nullptr,
+     nullptr, "wpd"},
+    // Pictures are written into the page itself; without the option they
+    // would land as files beside it.
+    {kFormatHtml, kFormatWord, kTextDocument,
+     {{"generic_HTML", "HTML (StarWriter)"}, {"writer_web_HTML", "HTML (StarWriter)"}}, "HTML (StarWriter)",
+     "EmbedImages", "html"},
+
+    // Today's formats.
+    {kFormatWordOpenXml, kFormatWord, kTextDocument,
+     {{"writer_MS_Word_2007", "MS Word 2007 XML"}, {"writer_OOXML", "Office Open XML Text"}}, "MS Word 2007 XML",
+     nullptr, "docx"},
+    {kFormatOpenText, kFormatWord, kTextDocument, {{"writer8", "writer8"}}, "writer8", nullptr, "odt"},
+    {kFormatRichText, kFormatWord, kTextDocument, {{"writer_Rich_Text_Format", "Rich Text Format"}},
+     "Rich Text Format", nullptr, "rtf"},
+    {kFormatPowerPointOpenXml, kFormatPresentation, kPresentation,
+     {{"MS PowerPoint 2007 XML", "Impress MS PowerPoint 2007 XML"},
+      {"Office Open XML Presentation", "Impress Office Open XML"}},
+     "Impress MS PowerPoint 2007 XML", nullptr, "pptx"},
+    {kFormatOpenPresentation, kFormatPresentation, kPresentation, {{"impress8", "impress8"}}, "impress8", nullptr,
+     "odp"},
+    {kFormatExcelOpenXml, kFormatExcel, kSpreadsheet,
+     {{"MS Excel 2007 XML", "Calc MS Excel 2007 XML"}, {"Office Open XML Spreadsheet", "Calc Office Open XML"}},
+     "Calc MS Excel 2007 XML", nullptr, "xlsx"},
+    {kFormatOpenSpreadsheet, kFormatExcel, kSpreadsheet, {{"calc8", "calc8"}}, "calc8", nullptr, "ods"},
 };
-
-const ModernFormat kModernFormats[] = {
-    {qv::kFormatWordOpenXml, {"writer_MS_Word_2007", "MS Word 2007 XML"}, {"writer_OOXML", "Office Open XML Text"},
-     "docx"},
-    {qv::kFormatOpenText, {"writer8", "writer8"}, {}, "odt"},
-    {qv::kFormatRichText, {"writer_Rich_Text_Format", "Rich Text Format"}, {}, "rtf"},
-    {qv::kFormatPowerPointOpenXml,
-     {"MS PowerPoint 2007 XML", "Impress MS PowerPoint 2007 XML"},
-     {"Office Open XML Presentation", "Impress Office Open XML"},
-     "pptx"},
-    {qv::kFormatOpenPresentation, {"impress8", "impress8"}, {}, "odp"},
-    {qv::kFormatExcelOpenXml,
-     {"MS Excel 2007 XML", "Calc MS Excel 2007 XML"},
-     {"Office Open XML Spreadsheet", "Calc Office Open XML"},
-     "xlsx"},
-    {qv::kFormatOpenSpreadsheet, {"calc8", "calc8"}, {}, "ods"},
-};
-
-std::vector<ImportType> typesOf(const ModernFormat &format) {
-    std::vector<ImportType> types = {format.type};
-    if (format.alsoType.type) types.push_back(format.alsoType);
-    return types;
-}
-
-const ModernFormat *modernFormat(int32_t id) {
-    for (const ModernFormat &format : kModernFormats)
-        if (format.id == id) return &format;
-    return nullptr;
-}
-
-const char *documentServiceOf(int32_t family) {
-    return family == kExcel ? kSpreadsheet : family == kPowerPoint ? kPresentation : kTextDocument;
-}
-
-std::vector<ImportType> sourceTypes(int32_t format) {
-    switch (format) {
-    case 33:  // WKS
-    case 34:  // WK1
-        return {{"calc_Lotus", "Lotus"}, {"calc_WPS_Lotus_Document", "Lotus"}, {"calc_MS_Works_Document", "Lotus"}};
-    case 35:  // WK3
-    case 36:  // WK4
-        return {{"calc_WPS_Lotus_Document", "WPS_Lotus_Calc"}};
-    case 37:  // WQ1
-        return {{"calc_WPS_QPro_Document", "WPS_QPro_Calc"}};
-    case kWordPerfect:
-        return {{"writer_WordPerfect_Document", "WordPerfect"}};
-    case kHtml:
-        return {{"generic_HTML", "HTML (StarWriter)"}, {"writer_web_HTML", "HTML (StarWriter)"}};
-    case kWord:
-        return {{"writer_MS_Word_97", "MS Word 97"},
-                {"writer_MS_Word_95", "MS Word 95"},
-                {"writer_MS_WinWord_60", "MS WinWord 6.0"}};
-    case kExcel:
-        return {{"calc_MS_Excel_97", "MS Excel 97"}};
-    case kPowerPoint:
-        return {{"impress_MS_PowerPoint_97", "MS PowerPoint 97"}};
-    default:
-        return {};
-    }
-}
-
-bool isSpreadsheetSource(int32_t format) { return format >= 33 && format <= 37; }
-
-const char *extensionOf(int32_t format) {
-    if (const ModernFormat *modern = modernFormat(format)) return modern->extension;
-    switch (format) {
-    case 33: return "wks";
-    case 34: return "wk1";
-    case 35: return "wk3";
-    case 36: return "wk4";
-    case 37: return "wq1";
-    case kWordPerfect: return "wpd";
-    case kHtml: return "html";
-    case kWord: return "doc";
-    case kExcel: return "xls";
-    case kPowerPoint: return "ppt";
-    default: return "";
-    }
-}
-
-OfficePair pairOf(const char *service, int32_t sourceFormat, std::vector<ImportType> types, const char *filter,
-                  const char *options, const char *extension) {
-    return OfficePair{service, std::move(types), filter, options, extension, extensionOf(sourceFormat)};
-}
 
 }  // namespace
 
+std::span<const ImportType> OfficeFormat::acceptedTypes() const {
+    const auto end = std::find_if(std::begin(types), std::end(types), [](const ImportType &t) { return !t.type; });
+    return {std::begin(types), end};
+}
+
+const OfficeFormat *findOfficeFormat(int32_t id) {
+    const auto found = std::find_if(std::begin(kFormats), std::end(kFormats), [&](const OfficeFormat &f) { return f.id == id; });
+    return found == std::end(kFormats) ? nullptr : &*found;
+}
+
+std::span<const OfficeFormat> officeFormats() { return kFormats; }
+
 std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinationFormat) {
-    if (isSpreadsheetSource(sourceFormat) && destinationFormat == kExcel)
-        return pairOf(kSpreadsheet, sourceFormat, sourceTypes(sourceFormat), "MS Excel 97", nullptr, "xls");
-    if ((sourceFormat == kWordPerfect || sourceFormat == kHtml) && destinationFormat == kWord)
-        return pairOf(kTextDocument, sourceFormat, sourceTypes(sourceFormat), "MS Word 97", nullptr, "doc");
-    // Pictures are written into the page itself; without the option they
-    // would land as files beside it.
-    if (sourceFormat == kWord && destinationFormat == kHtml)
-        return pairOf(kTextDocument, sourceFormat, sourceTypes(sourceFormat), "HTML (StarWriter)", "EmbedImages",
-                      "html");
-    // Today's formats to the 97 format of their family, and back.
-    if (const ModernFormat *from = modernFormat(sourceFormat);
-        from && destinationFormat == qv::officeFamilyOf(sourceFormat)) {
-        const int32_t family = destinationFormat;
-        const char *filter = family == kWord ? "MS Word 97" : family == kExcel ? "MS Excel 97" : "MS PowerPoint 97";
-        const char *extension = family == kWord ? "doc" : family == kExcel ? "xls" : "ppt";
-        return pairOf(documentServiceOf(family), sourceFormat, typesOf(*from), filter, nullptr, extension);
-    }
-    if (const ModernFormat *to = modernFormat(destinationFormat);
-        to && sourceFormat == qv::officeFamilyOf(destinationFormat))
-        return pairOf(documentServiceOf(sourceFormat), sourceFormat, sourceTypes(sourceFormat), to->type.filter,
-                      nullptr, to->extension);
-    return std::nullopt;
+    const OfficeFormat *from = findOfficeFormat(sourceFormat);
+    const OfficeFormat *to = findOfficeFormat(destinationFormat);
+    if (!from || !to || !to->exportFilter) return std::nullopt;
+    if (from->family != to->id && to->family != from->id) return std::nullopt;
+    return OfficePair{from->documentService, from->acceptedTypes(), to->exportFilter, to->exportOptions,
+                      to->extension, from->extension};
 }
 
 }  // namespace qvoffice

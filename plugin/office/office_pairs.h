@@ -1,15 +1,17 @@
-// The pairs of formats LibreOffice converts for the office conversion, and
-// how: which detected file types belong to the source format (with the
-// import filter each is loaded with) and which export filter writes the
-// destination. Pairs of the same family that LibreOffice cannot write (to
-// the Lotus and Quattro Pro formats, to Word Perfect) have no entry.
-// Today's formats (.docx, .odt, .rtf, .pptx, .odp, .xlsx, .ods) pair with
-// the 97 format of their family, both ways.
+// What qvoffice tells LibreOffice for each format of the office conversion,
+// one row per format keyed by its format id: the kind of document it loads
+// into, the types LibreOffice's detection may name such a file by (each
+// with the import filter it is loaded with), the export filter that writes
+// it (none for the formats LibreOffice cannot write: Lotus 1-2-3, Quattro
+// Pro, Word Perfect) and its file extension. A pair joins a format and the
+// 97 format of its family (a spreadsheet format and Excel, a document
+// format and Word, a format of today and its 97 format) either way round,
+// when LibreOffice writes the destination. Plain data: no LibreOffice here.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <span>
 
 namespace qvoffice {
 
@@ -18,9 +20,29 @@ struct ImportType {
     const char *filter;  // the import filter it is loaded with
 };
 
+struct OfficeFormat {
+    int32_t id;
+    // The 97 format it converts to and from; 0 for the 97 formats.
+    int32_t family;
+    const char *documentService;  // the kind of document it is loaded into
+    // What detection may name it: the first type is the format's own; the
+    // Office Open XML formats have a second, which detection also names a
+    // password-protected package by. Unused places are {nullptr, nullptr}.
+    ImportType types[3];
+    const char *exportFilter;   // nullptr when LibreOffice cannot write it
+    const char *exportOptions;  // FilterOptions of the export, or nullptr
+    const char *extension;      // of a file in this format
+
+    std::span<const ImportType> acceptedTypes() const;
+};
+
+// The row of a format; nullptr for a format the office conversion does not know.
+const OfficeFormat *findOfficeFormat(int32_t id);
+std::span<const OfficeFormat> officeFormats();
+
 struct OfficePair {
     const char *documentService;  // the kind of document the source is loaded into
-    std::vector<ImportType> sourceTypes;
+    std::span<const ImportType> sourceTypes;
     const char *exportFilter;
     const char *exportOptions;  // FilterOptions, or nullptr
     const char *extension;      // of the exported file

@@ -1,12 +1,14 @@
 #include "run_folder.h"
 
+#include "temp_files.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -63,15 +65,14 @@ void removeRecordedSockets(const fs::path &folder) {
 OwnedRunFolder::OwnedRunFolder(const fs::path &parent) {
     clearDeadRuns(parent);
     std::error_code ec;
-    fs::create_directories(parent, ec);
-    std::string pattern = (parent / (std::string(kRunFolderPrefix) + "XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) return;
-    lock_ = takeOwnership(pattern);
+    const std::optional<fs::path> folder = platform::createTempFolderIn(parent, kRunFolderPrefix, ec);
+    if (!folder) return;
+    lock_ = takeOwnership(*folder);
     if (lock_ < 0) {
-        fs::remove_all(pattern, ec);
+        fs::remove_all(*folder, ec);
         return;
     }
-    path_ = pattern;
+    path_ = *folder;
 }
 
 OwnedRunFolder::~OwnedRunFolder() {

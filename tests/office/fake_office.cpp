@@ -18,6 +18,7 @@
 // <line>", "end" (its input ended).
 #include "run_folder.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -141,6 +142,11 @@ int main(int argc, char **argv) {
     if ((how == "child" || how == "child-exit") && argc > 2) {
         const pid_t child = ::fork();
         if (child == 0) {
+            // As LibreOffice under qvoffice, the child does not hold the
+            // serve mode's channel.
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
             // argv[2] is the run folder (after "--folder").
             ::execl("/proc/self/exe", argv[0], "--child", argv[2], static_cast<char *>(nullptr));
             ::_exit(127);

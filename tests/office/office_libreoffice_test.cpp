@@ -98,8 +98,8 @@ protected:
     qvplugin::OfficeOutcome run(const fs::path &source, const fs::path &destination, int32_t from, int32_t to) {
         const std::vector<std::string> arguments = {"office", source.string(), destination.string(),
                                                     std::to_string(from), std::to_string(to)};
-        const qvplugin::OfficeOutcome outcome = qvplugin::runOfficeProgram(arguments);
-        return outcome == qvplugin::OfficeOutcome::Unavailable ? qvplugin::runOfficeProgram(arguments) : outcome;
+        const qvplugin::OfficeOutcome outcome = runInOwnSession(arguments);
+        return outcome == qvplugin::OfficeOutcome::Unavailable ? runInOwnSession(arguments) : outcome;
     }
     bool convert(const fs::path &source, const fs::path &destination, int32_t from, int32_t to) {
         return run(source, destination, from, to) == qvplugin::OfficeOutcome::Written && fs::exists(destination);
@@ -210,7 +210,7 @@ TEST_F(LibreOfficeTest, AStoppedLibreOfficeIsKilledAtTheTimeOut) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    const auto outcome = qvplugin::runOfficeProgram(
+    const auto outcome = runInOwnSession(
         {"office", write("page.html", qvtest::htmlFile()).string(), (desk / "page.doc").string(), "39", "1"});
     done = true;
     stopper.join();

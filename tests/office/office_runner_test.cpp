@@ -58,42 +58,13 @@ TEST_F(OfficeRunnerTest, AMissingProgramFailsTheConversionNamingIt) {
     const fs::path absent = home.root() / "no-such-program";
     ScopedEnv missing("QV_OFFICE_PROGRAM", absent.string());
     qvplugin::OfficeReport report;
-    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}, &report), OfficeOutcome::Unavailable);
+    EXPECT_EQ(runInOwnSession({"office"}, &report), OfficeOutcome::Unavailable);
     EXPECT_NE(report.why.find(absent.string()), std::string::npos) << report.why;
     std::string why;
     EXPECT_FALSE(qvplugin::runOfficeConversion(source.string(), destination.string(), 53, 1, &why));
     EXPECT_NE(why.find(absent.string()), std::string::npos) << why;
     EXPECT_FALSE(fs::exists(destination));
     expectNothingLeft();
-}
-
-TEST_F(OfficeRunnerTest, EveryUnsuccessfulEndOfOneRunFailsIt) {
-    struct Case {
-        const char *mode;
-        OfficeOutcome outcome;
-    } cases[] = {
-        {"exit:0", OfficeOutcome::Written},
-        {"exit:1", OfficeOutcome::Failed},
-        {"exit:3", OfficeOutcome::Unavailable},
-        {"exit:9", OfficeOutcome::Failed},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.mode);
-        ScopedEnv mode("QV_FAKE_OFFICE", c.mode);
-        fs::remove(record);
-        EXPECT_EQ(qvplugin::runOfficeProgram({"office", source.string(), destination.string(), "34", "21"}),
-                  c.outcome);
-        // Started without a shell, the arguments as given, in a run folder
-        // of the machine's temporary folder.
-        const std::vector<std::string> lines = recordedLines();
-        ASSERT_EQ(lines.size(), 1u);
-        const std::string folder = (platform::tempFolder() / "qvoffice-").string();
-        EXPECT_EQ(lines[0].rfind("ran --folder " + folder, 0), 0u) << lines[0];
-        EXPECT_NE(lines[0].find(" office " + source.string() + " " + destination.string() + " 34 21"),
-                  std::string::npos)
-            << lines[0];
-        expectNothingLeft();
-    }
 }
 
 TEST_F(OfficeRunnerTest, OneServingProgramForManyConversionsEndsWhenStopped) {
@@ -130,6 +101,7 @@ TEST_F(OfficeRunnerTest, AServingProgramThatFailsIsReplacedAndTheReasonKept) {
         {"answer:3", OfficeOutcome::Unavailable, "fake reason", 1},
         {"exit:1", OfficeOutcome::Failed, "ended without answering", 2},
         {"exit:3", OfficeOutcome::Unavailable, "ended without answering", 2},
+        {"exit:9", OfficeOutcome::Failed, "ended without answering", 2},
         // Ended cleanly just as the request came: tried once more.
         {"exit:0", OfficeOutcome::Failed, "ended without answering", 4},
         {"babble", OfficeOutcome::Failed, "answered something else", 2},
@@ -158,8 +130,10 @@ TEST_F(OfficeRunnerTest, AHungConversionEndsTheServingProgramAndTheNextStartsAfr
     ScopedEnv timeout("QV_OFFICE_TIMEOUT", "2");
     qvplugin::OfficeSession session;
     qvplugin::OfficeReport report;
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(session.run({"office", source.string(), destination.string(), "53", "1"}, &report),
               OfficeOutcome::TimedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_NE(report.why.find("2 seconds"), std::string::npos) << report.why;
     EXPECT_FALSE(session.running());
     const std::vector<fs::path> sockets = recordedSockets();
@@ -177,11 +151,6 @@ TEST_F(OfficeRunnerTest, ATimeOutTooLongToCountMeansNeverNotAtOnce) {
     for (const char *never : {"10000000000", "99999999999999999999999"}) {
         SCOPED_TRACE(never);
         ScopedEnv timeout("QV_OFFICE_TIMEOUT", never);
-        {
-            ScopedEnv mode("QV_FAKE_OFFICE", "exit:0");
-            qvplugin::OfficeReport report;
-            EXPECT_EQ(qvplugin::runOfficeProgram({"office"}, &report), OfficeOutcome::Written) << report.why;
-        }
         ScopedEnv mode("QV_FAKE_OFFICE", "answer:0");
         qvplugin::OfficeSession session;
         qvplugin::OfficeReport report;
@@ -203,24 +172,14 @@ TEST_F(OfficeRunnerTest, PairsNoOfficeProgramConvertsStartNothing) {
     EXPECT_FALSE(fs::exists(record));
 }
 
-TEST_F(OfficeRunnerTest, AHungRunIsKilledAtTheTimeOutWithEverythingItStarted) {
-    ScopedEnv mode("QV_FAKE_OFFICE", "child");
-    ScopedEnv timeout("QV_OFFICE_TIMEOUT", "2");
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::TimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
-    const std::vector<fs::path> sockets = recordedSockets();
-    ASSERT_EQ(sockets.size(), 1u) << readText(record);
-    EXPECT_FALSE(fs::exists(sockets[0]));
-    expectNothingLeft();
-}
-
 TEST_F(OfficeRunnerTest, ChildrenOfAProgramThatEndedAreKilled) {
     // "child" with an exit code: the program ends at once and leaves its
     // child (holding a pipe socket) running.
     ScopedEnv mode("QV_FAKE_OFFICE", "child-exit");
-    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::Failed);
-    for (const fs::path &socket : recordedSockets()) EXPECT_FALSE(fs::exists(socket));
+    EXPECT_EQ(runInOwnSession({"office"}), OfficeOutcome::Failed);
+    const std::vector<fs::path> sockets = recordedSockets();
+    ASSERT_EQ(sockets.size(), 1u) << readText(record);
+    EXPECT_FALSE(fs::exists(sockets[0]));
     expectNothingLeft();
 }
 
@@ -287,8 +246,7 @@ TEST_F(OfficeRunnerTest, TheNextRunClearsWhatKilledRunsLeftAndKeepsWhatLiveRunsH
     EXPECT_EQ(runFolders().size(), 5u);
     EXPECT_TRUE(fs::exists(killed.socket)) << "what the fault leaves";
 
-    ScopedEnv ending("QV_FAKE_OFFICE", "exit:0");
-    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::Written);
+    EXPECT_EQ(runInOwnSession({"office"}), OfficeOutcome::Written);
     EXPECT_FALSE(fs::exists(killed.folder));
     EXPECT_FALSE(fs::exists(killed.socket));
     EXPECT_FALSE(fs::exists(reused));
@@ -302,7 +260,7 @@ TEST_F(OfficeRunnerTest, TheNextRunClearsWhatKilledRunsLeftAndKeepsWhatLiveRunsH
     endOwner(living);
     session.stop();
     fs::remove(unknown);
-    EXPECT_EQ(qvplugin::runOfficeProgram({"office"}), OfficeOutcome::Written);
+    EXPECT_EQ(runInOwnSession({"office"}), OfficeOutcome::Written);
     EXPECT_FALSE(fs::exists(living.socket));
     expectNothingLeft();
 }

@@ -121,13 +121,13 @@ protected:
 
     std::string pluginPath() const override { return DOCS_PLUGIN_PATH; }
 
-    // qvoffice runs one command through the runner (tried once more when
+    // qvoffice runs one command in a session of its own (tried once more when
     // it did not answer on a crowded machine).
     void runQvoffice(const std::vector<std::string> &arguments) {
         officetest::ScopedEnv program("QV_OFFICE_PROGRAM", officetest::builtQvoffice().string());
         qvplugin::OfficeReport report;
-        auto outcome = qvplugin::runOfficeProgram(arguments, &report);
-        if (outcome == qvplugin::OfficeOutcome::Unavailable) outcome = qvplugin::runOfficeProgram(arguments, &report);
+        auto outcome = officetest::runInOwnSession(arguments, &report);
+        if (outcome == qvplugin::OfficeOutcome::Unavailable) outcome = officetest::runInOwnSession(arguments, &report);
         ASSERT_EQ(outcome, qvplugin::OfficeOutcome::Written) << arguments[1] << " -> " << arguments[2] << ": "
                                                              << report.why;
     }

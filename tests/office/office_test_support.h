@@ -1,10 +1,12 @@
 // What the office tests share: environment settings that last one test,
-// the look for processes and files a run may leave behind (found by the run
-// folder on their command lines, as LibreOffice carries its profile there),
-// and whether the real qvoffice and LibreOffice are here.
+// one office command in a session of its own, the look for processes and
+// files a run may leave behind (found by the run folder on their command
+// lines, as LibreOffice carries its profile there), and whether the real
+// qvoffice and LibreOffice are here.
 #pragma once
 
 #include "home.h"
+#include "office_runner.h"
 #include "plugin_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,16 @@ private:
     const char *name_;
     std::optional<std::string> old_;
 };
+
+// One qvoffice command in an office session of its own: qvoffice (and the
+// LibreOffice it starts) serve this command only and are stopped after it.
+inline qvplugin::OfficeOutcome runInOwnSession(const std::vector<std::string> &command,
+                                               qvplugin::OfficeReport *report = nullptr) {
+    qvplugin::OfficeSession session;
+    const qvplugin::OfficeOutcome outcome = session.run(command, report);
+    session.stop();
+    return outcome;
+}
 
 // The file's bytes; empty when it cannot be read (a /proc file of a
 // process that just ended fails while being read).

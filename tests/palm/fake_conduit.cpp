@@ -7,13 +7,13 @@
 #include "byte_order.h"
 #include "conduit_manager.h"
 #include "hotsync_log.h"
+#include "module_file.h"
 #include "pdb_file.h"
 #include "sync_manager.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -77,15 +77,14 @@ EXPORT int32_t CfgConduit(int32_t kind, void *config, uint32_t *size) {
 }
 
 EXPORT int32_t DllRegisterServer() {
-    Dl_info self{};
-    dladdr(reinterpret_cast<void *>(&DllRegisterServer), &self);
+    const std::string self = platform::moduleFileOf(reinterpret_cast<const void *>(&DllRegisterServer));
     const uint32_t creator = palm::fourCC("Fake");
     int32_t e = palm::conduits::install(creator, palm::conduits::kTypeApplication);
     if (e == palm::kCondErrCreatorInUse) {
         palm::conduits::remove(creator);
         e = palm::conduits::install(creator, palm::conduits::kTypeApplication);
     }
-    if (e == 0) e = palm::conduits::setLibrary(creator, self.dli_fname ? self.dli_fname : "");
+    if (e == 0) e = palm::conduits::setLibrary(creator, self);
     if (e == 0) e = palm::conduits::setTitle(creator, "Fake conduit");
     return e == 0 ? 1 : 0;
 }

@@ -2,6 +2,8 @@
 // fresh temporary folder, removed afterwards.
 #pragma once
 
+#include "temp_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,9 +13,11 @@
 class MachineFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "papyrine-platform-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
+        std::error_code ec;
+        const auto folder =
+            platform::createTempFolderIn(std::filesystem::temp_directory_path(), "papyrine-platform-", ec);
+        ASSERT_TRUE(folder) << ec.message();
+        home_ = *folder;
         ::setenv("PAPYRINE_HOME", home_.c_str(), 1);
     }
     void TearDown() override {

@@ -1,5 +1,7 @@
 #include "processes.h"
 
+#include "temp_files.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,6 +11,11 @@
 #include <unistd.h>
 
 namespace {
+
+std::filesystem::path scratchFolder() {
+    std::error_code ec;
+    return platform::createTempFolderIn("/tmp", "processes_test_", ec).value_or(std::filesystem::path());
+}
 
 // A copy of /bin/sleep under a name of the test's choosing, running.
 class NamedSleeper {
@@ -47,8 +54,7 @@ bool eventually(const std::function<bool()> &condition) {
 }
 
 TEST(Processes, FindsARunningProgramByItsFileNameWhateverTheCaseAndForgetsItWhenItEnds) {
-    char pattern[] = "/tmp/processes_test_XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = scratchFolder();
     const std::string name = "HotSyncProbe" + std::to_string(getpid());
     EXPECT_FALSE(platform::processRunning(name));
     NamedSleeper sleeper(folder, name);
@@ -66,8 +72,7 @@ TEST(Processes, FindsARunningProgramByItsFileNameWhateverTheCaseAndForgetsItWhen
 }
 
 TEST(Processes, AProgramWorkingOnAnotherMachineFolderRunsOnAnotherMachine) {
-    char pattern[] = "/tmp/processes_test_XXXXXX";
-    const std::filesystem::path folder = mkdtemp(pattern);
+    const std::filesystem::path folder = scratchFolder();
     const std::string name = "hotsyncprobe" + std::to_string(getpid());
     NamedSleeper elsewhere(folder, name, (folder / "other-machine").string());
     ASSERT_TRUE(eventually([&] { return platform::executableNameOf(elsewhere.pid()) == name; }));

@@ -34,6 +34,26 @@ TEST_F(TempFilesTest, TempFilesAreNewEmptyAndDistinct) {
     EXPECT_TRUE(ec);
 }
 
+TEST_F(TempFilesTest, TempFoldersAreNewEmptyDistinctAndPrivate) {
+    std::error_code ec;
+    auto a = createTempFolder("qvrun-", ec);
+    auto b = createTempFolder("qvrun-", ec);
+    ASSERT_TRUE(a && b) << ec.message();
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(a->parent_path(), tempFolder());
+    EXPECT_EQ(a->filename().string().rfind("qvrun-", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(*a));
+    EXPECT_TRUE(fs::is_empty(*a));
+    EXPECT_EQ(fs::status(*a).permissions() & fs::perms::all, fs::perms::owner_all);
+    // A missing parent is made; one that cannot be is a failure.
+    auto nested = createTempFolderIn(home() / "new" / "parent", "x", ec);
+    ASSERT_TRUE(nested) << ec.message();
+    EXPECT_EQ(nested->parent_path(), home() / "new" / "parent");
+    std::ofstream(home() / "file") << "not a folder";
+    EXPECT_FALSE(createTempFolderIn(home() / "file", "x", ec));
+    EXPECT_TRUE(ec);
+}
+
 TEST_F(TempFilesTest, AtomicReplacementLeavesOldOrNewContent) {
     const fs::path target = home() / "settings.ini";
     std::error_code ec;

@@ -8,6 +8,7 @@
 #include "handheld.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
+#include "module_file.h"
 #include "named_objects.h"
 #include "palm_errors.h"
 #include "pdb_file.h"
@@ -37,9 +38,8 @@ using CfgConduitFn = int32_t (*)(int32_t kind, void *config, uint32_t *size);
 extern "C" int32_t progressCallback(const char *) { return 0; }
 
 fs::path programPath() {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path("hotsync") : self;
+    const std::string self = platform::executableFile();
+    return self.empty() ? fs::path("hotsync") : fs::path(self);
 }
 
 bool endsWithDll(const std::string &name) {
