@@ -1,5 +1,6 @@
 #include "desktop_paths.h"
 
+#include "module_file.h"
 #include "registry.h"
 
 #include <filesystem>
@@ -11,11 +12,7 @@ std::string withTrailingSlash(std::string folder) {
     return folder;
 }
 
-std::string executableFolder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : withTrailingSlash(self.parent_path().string());
-}
+std::string executableFolder() { return platform::executableFolder(); }
 
 std::string hotSyncPathFolder() {
     const auto path = platform::Registry::readString(platform::Hive::CurrentUser, kPalmCoreKey, "HotSyncPath");

@@ -5,6 +5,7 @@
 // shown in an "Error" box (libQVShellErrorBox.so beside it, loaded only then).
 #include "dynamic_library.h"
 #include "error_box.h"
+#include "module_file.h"
 #include "send_request.h"
 #include "shell_texts.h"
 
@@ -14,11 +15,7 @@
 
 namespace {
 
-std::string ownFolder() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : self.parent_path().string() + "/";
-}
+std::string ownFolder() { return platform::executableFolder(); }
 
 }  // namespace
 
