@@ -4,6 +4,7 @@
 #include "panel_frames.h"
 
 #include "cond_comm_thread.h"
+#include "details_panel.h"
 
 #include "demo_files.h"
 #include "desktop_paths.h"
@@ -30,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -40,7 +40,6 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -50,7 +49,6 @@
 #include <QVBoxLayout>
 
 #include <QFileInfo>
-#include <QKeyEvent>
 
 #include <filesystem>
 #include <set>
@@ -117,6 +115,8 @@ TQVPapyrineMainForm::~TQVPapyrineMainForm() {
 }
 
 bool TQVPapyrineMainForm::hasPlugins() const { return data_.plugins() && !data_.plugins()->empty(); }
+
+bool TQVPapyrineMainForm::commitActiveEdit() { return detailsPanel_->commitActiveEdit(); }
 
 // ---- building -------------------------------------------------------------
 
@@ -359,76 +359,12 @@ QWidget *TQVPapyrineMainForm::buildMainPanel() {
 }
 
 QWidget *TQVPapyrineMainForm::buildDetailsPanel() {
-    detailsPanel_ = new QWidget;
-    detailsPanel_->setObjectName("PanelFileInfo");
-    detailsPanel_->setMinimumWidth(kSidePanelMinimum);
-    detailsPanel_->setAcceptDrops(true);
-    auto *layout = new QVBoxLayout(detailsPanel_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QToolButton *close = nullptr;
-    layout->addWidget(titleBar("File Details", "FileDetailsTitle", &close));
-    connect(close, &QToolButton::clicked, this, [this] { togglePanel(detailsPanel_, detailsToggle_, false); });
-    detailsStack_ = new QStackedWidget;
-    auto *none = new QLabel(kNoFileSelected);
-    none->setObjectName("NoFileSelected");
-    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    none->setContentsMargins(0, 12, 0, 0);
-    detailsStack_->addWidget(none);
-
-    auto *form = new QWidget;
-    form->setObjectName("DetailControls");
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(6, 6, 6, 4);
-    column->setSpacing(2);
-    auto labelled = [&](const QString &caption, QWidget *control, QLabel **labelOut = nullptr) {
-        if (column->count() > 0) column->addSpacing(2);
-        auto *label = new QLabel(caption);
-        column->addWidget(label);
-        column->addWidget(control);
-        if (labelOut) *labelOut = label;
-    };
-    nameEdit_ = new QLineEdit;
-    nameEdit_->setObjectName("NameEdit");
-    nameEdit_->setToolTip("File name on the Palm device (F2)");
-    labelled("File Name:", nameEdit_);
-    fullPath_ = new QLabel;
-    fullPath_->setObjectName("FullPathLabel");
-    fullPath_->setWordWrap(true);
-    fullPath_->setTextFormat(Qt::PlainText);
-    fullPath_->setCursor(Qt::PointingHandCursor);
-    fullPath_->setToolTip("Click to open the file");
-    fullPath_->setStyleSheet("QLabel { color: #0645ad; text-decoration: underline; }");
-    fullPath_->installEventFilter(this);
-    labelled("Full Path on PC:", fullPath_);
-    fileSize_ = new QLabel;
-    fileSize_->setObjectName("FileSizeLabel");
-    labelled("File Size on PC:", fileSize_);
-    locationSelector_ = new QComboBox;
-    locationSelector_->setObjectName("LocationSelector");
-    labelled("Location:", locationSelector_);
-    cardPathEdit_ = new QLineEdit;
-    cardPathEdit_->setObjectName("CardPathEdit");
-    labelled("Full Path on Card:", cardPathEdit_, &cardPathLabel_);
-    detailsCategory_ = new QComboBox;
-    detailsCategory_->setObjectName("DetailsCategorySelector");
-    labelled("Category:", detailsCategory_);
-    formatSelector_ = new QComboBox;
-    formatSelector_->setObjectName("FormatSelector");
-    labelled("Handheld Format:", formatSelector_);
-    column->addSpacing(4);
-    infoText_ = new QLabel;
-    infoText_->setObjectName("InfoText");
-    infoText_->setWordWrap(true);
-    infoText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    infoText_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    column->addWidget(infoText_, 1);
-    detailsStack_->addWidget(form);
-    layout->addWidget(detailsStack_);
-    for (QLineEdit *edit : {nameEdit_, cardPathEdit_}) {
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { beginEdit(edit); });
-    }
+    detailsPanel_ = new DetailsPanel(
+        data_, nameQuestion_, [this] { return selectedEntries(); },
+        [this](int placeIndex) { return placeTarget(placeIndex); });
+    connect(detailsPanel_, &DetailsPanel::closeClicked, this,
+            [this] { togglePanel(detailsPanel_, detailsToggle_, false); });
+    connect(detailsPanel_, &DetailsPanel::openFileClicked, this, &TQVPapyrineMainForm::openFileCommand);
     return detailsPanel_;
 }
 
@@ -457,12 +393,7 @@ void TQVPapyrineMainForm::connectSignals() {
     auto *rename = new QAction(this);
     rename->setShortcut(Qt::Key_F2);
     addAction(rename);
-    connect(rename, &QAction::triggered, this, [this] {
-        if (nameEdit_->isVisible() && nameEdit_->isEnabled()) {
-            nameEdit_->setFocus();
-            nameEdit_->selectAll();
-        }
-    });
+    connect(rename, &QAction::triggered, detailsPanel_, &DetailsPanel::focusName);
     connect(userSelector_, &QComboBox::currentIndexChanged, this, [this] {
         if (!fillingUsers_) userChanged();
     });
@@ -478,8 +409,6 @@ void TQVPapyrineMainForm::connectSignals() {
         listMenu_->popup(ramList_->viewport()->mapToGlobal(p));
     });
     connectCardSignals();
-    connect(formatSelector_, &QComboBox::activated, this, &TQVPapyrineMainForm::formatChosen);
-    connect(detailsCategory_, &QComboBox::activated, this, &TQVPapyrineMainForm::categoryChosen);
     for (QObject *target : {static_cast<QObject *>(ramList_->viewport()), static_cast<QObject *>(ramList_),
                             static_cast<QObject *>(applicationsPanel_), static_cast<QObject *>(detailsPanel_)})
         target->installEventFilter(this);
@@ -707,14 +636,12 @@ void TQVPapyrineMainForm::fillInternetStorage() {
 }
 
 void TQVPapyrineMainForm::fillCategorySelectors() {
+    const auto choices = desktop::categoryChoices(categories_);
     categorySelector_->clear();
-    detailsCategory_->clear();
     categorySelector_->addItem("All", desktop::kAllCategories);
-    for (const desktop::CategoryChoice &c : desktop::categoryChoices(categories_)) {
-        categorySelector_->addItem(q(c.name), c.id);
-        detailsCategory_->addItem(q(c.name), c.id);
-    }
+    for (const desktop::CategoryChoice &c : choices) categorySelector_->addItem(q(c.name), c.id);
     categorySelector_->setCurrentIndex(0);
+    detailsPanel_->setCategories(choices);
 }
 
 void TQVPapyrineMainForm::fillApplications() { applicationsPanel_->fill(hasPlugins() ? data_.plugins() : nullptr); }
@@ -795,76 +722,8 @@ std::vector<TQVDBRecord *> TQVPapyrineMainForm::selectedEntries() const {
 // ---- details -------------------------------------------------------------------
 
 void TQVPapyrineMainForm::showDetails() {
-    if (!detailsPanel_->isVisible() && shown_) {
-        updateCommands();
-        return;
-    }
-    const auto selected = selectedEntries();
-    if (selected.empty()) {
-        detailsStack_->setCurrentIndex(0);
-        updateCommands();
-        return;
-    }
-    detailsStack_->setCurrentIndex(1);
-    TQVDBRecord &e = *selected.front();
-    const qv::SyncFileRecord &r = e.record;
-    bool synced = false;
-    for (const TQVDBRecord *s : selected) synced = synced || s->synchronized();
-    const bool one = selected.size() == 1;
-    const bool card = r.locationKind != qv::kLocationRam;
-    cardPathLabel_->setVisible(card);
-    cardPathEdit_->setVisible(card);
-    formatSelector_->clear();
-    if (one) {
-        nameEdit_->setText(q(r.handheldName));
-        nameEdit_->setCursorPosition(0);
-        nameEdit_->setEnabled(true);
-        nameEdit_->setReadOnly(synced);
-        fullPath_->setText(q(r.desktopPath));
-        fileSize_->setText(q(desktop::desktopFileSizeText(r.desktopPath)));
-        if (const desktop::TQVPlugin *plugin = data_.plugins()->pluginById(int32_t(r.pluginId)))
-            for (const desktop::FormatChoice &c : plugin->handheldFormatChoices(int32_t(r.desktopFormat)))
-                formatSelector_->addItem(q(c.name), c.id);
-        formatSelector_->setCurrentIndex(formatSelector_->findData(int32_t(r.handheldFormat)));
-        formatSelector_->setEnabled(!synced);
-    } else {
-        nameEdit_->clear();
-        nameEdit_->setEnabled(false);
-        formatSelector_->setEnabled(false);
-    }
-    for (QWidget *w : std::initializer_list<QWidget *>{fullPath_, fileSize_}) {
-        w->setVisible(one);
-        if (auto *label = w->parentWidget()->layout()->itemAt(
-                w->parentWidget()->layout()->indexOf(w) - 1)->widget())
-            label->setVisible(one);
-    }
-    int location = 0;
-    for (int i = 1; i < locationSelector_->count(); ++i)
-        if (desktop::isAtPlace(r, placeTarget(locationSelector_->itemData(i).toInt()))) location = i;
-    locationSelector_->setCurrentIndex(location);
-    locationSelector_->setEnabled(!synced);
-    detailsCategory_->setEnabled(!synced);
-    int categoryIndex = detailsCategory_->findData(r.palmCategory);
-    if (one && categoryIndex < 0) categoryIndex = detailsCategory_->count() - 1;
-    if (!one)
-        for (const TQVDBRecord *s : selected)
-            if (s->record.palmCategory != r.palmCategory) categoryIndex = -1;
-    detailsCategory_->setCurrentIndex(categoryIndex);
-    cardPathEdit_->setText(q(r.cardFolder));
-    cardPathEdit_->setReadOnly(synced);
-    QString info;
-    if (!one) {
-        info = synced ? "Some of the selected files have already been synchronized. You can modify their "
-                        "properties on the Palm device. "
-                      : "The files will be uploaded on your Palm device during the next synchronization. ";
-    } else {
-        info = r.syncMode == 1 ? "Papyrine will keep track of changes made to this file and synchronize the "
-                                 "updated file to your PDA or SmartPhone. "
-                               : "Changes made to this file will not be synchronized to your Palm PDA. ";
-        info += qv::fileStatusLongText(desktop::displayStatus(e));
-        if (synced) info += QString("\n") + desktop::kAlreadySynchronizedText;
-    }
-    infoText_->setText(info);
+    // A hidden panel is filled again when it is shown.
+    if (detailsPanel_->isVisible() || !shown_) detailsPanel_->showSelection();
     updateCommands();
 }
 
@@ -892,8 +751,9 @@ void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visi
 }
 
 void TQVPapyrineMainForm::restoreDefaultView() {
-    for (auto [panel, action] : {std::pair<QWidget *, QAction *>{applicationsPanel_, applicationsToggle_},
-                                 std::pair{detailsPanel_, detailsToggle_}, std::pair{cardsPanel_, cardsToggle_}})
+    using Panel = std::pair<QWidget *, QAction *>;
+    for (auto [panel, action] : {Panel{applicationsPanel_, applicationsToggle_}, Panel{detailsPanel_, detailsToggle_},
+                                 Panel{cardsPanel_, cardsToggle_}})
         if (!panel->isVisible()) togglePanel(panel, action, true);
 }
 
@@ -1004,106 +864,6 @@ void TQVPapyrineMainForm::findMissingCommand() {
     showDetails();
 }
 
-// ---- edits in the details --------------------------------------------------------
-
-void TQVPapyrineMainForm::beginEdit(QLineEdit *edit) {
-    if (activeEdit_ == edit) return;
-    const auto entries = selectedEntries();
-    if (entries.empty()) return;
-    activeEdit_ = edit;
-    // The remembered text is what is stored, whatever was typed already.
-    const qv::SyncFileRecord &r = entries.front()->record;
-    editStartText_ = q(edit == nameEdit_ ? r.handheldName : r.cardFolder);
-}
-
-bool TQVPapyrineMainForm::commitActiveEdit() {
-    if (activeEdit_ == nameEdit_) return commitNameEdit();
-    if (activeEdit_ == cardPathEdit_) return commitCardPathEdit();
-    return true;
-}
-
-bool TQVPapyrineMainForm::commitNameEdit() {
-    const auto entries = selectedEntries();
-    const QString text = nameEdit_->text();
-    if (text == editStartText_ || entries.size() != 1 || committing_) {
-        activeEdit_ = nullptr;
-        return true;
-    }
-    committing_ = true;
-    TQVDBRecord &e = *entries.front();
-    const desktop::EditOutcome outcome = desktop::renameEntry(data_.files(), e, text.toStdString());
-    if (outcome.ok()) {
-        editStartText_ = text;
-        activeEdit_ = nullptr;
-    } else {
-        showError(this, q(outcome.message));
-        if (outcome.problem == desktop::EditProblem::NotStored) {
-            nameEdit_->setText(q(e.record.handheldName));
-            editStartText_ = nameEdit_->text();
-            nameEdit_->setFocus();
-        } else {
-            nameEdit_->setFocus();
-            nameEdit_->selectAll();
-        }
-    }
-    committing_ = false;
-    return outcome.ok();
-}
-
-bool TQVPapyrineMainForm::commitCardPathEdit() {
-    const QString text = cardPathEdit_->text();
-    const auto entries = selectedEntries();
-    if (text == editStartText_ || entries.empty() || committing_) {
-        activeEdit_ = nullptr;
-        return true;
-    }
-    committing_ = true;
-    const desktop::EditOutcome outcome = desktop::setCardFolder(data_.files(), entries, text.toStdString());
-    if (outcome.ok()) {
-        activeEdit_ = nullptr;
-    } else {
-        showError(this, q(outcome.message));
-        if (outcome.problem == desktop::EditProblem::NotStored) {
-            cardPathEdit_->setText(q(outcome.entry->record.cardFolder));
-            editStartText_ = cardPathEdit_->text();
-            cardPathEdit_->setFocus();
-        } else {
-            cardPathEdit_->setFocus();
-            cardPathEdit_->selectAll();
-        }
-    }
-    committing_ = false;
-    return outcome.ok();
-}
-
-void TQVPapyrineMainForm::formatChosen(int index) {
-    const auto entries = selectedEntries();
-    if (entries.size() != 1 || index < 0) return;
-    TQVDBRecord &e = *entries.front();
-    const int32_t format = formatSelector_->itemData(index).toInt();
-    if (format == int32_t(e.record.handheldFormat)) return;
-    desktop::FileAdder adder(*data_.plugins(), data_.files(), data_.settings(), &nameQuestion_);
-    if (!desktop::changeHandheldFormat(data_.files(), adder, e, format)) {
-        showError(this, desktop::kCannotChangeFormat);
-        formatSelector_->setCurrentIndex(formatSelector_->findData(int32_t(e.record.handheldFormat)));
-        formatSelector_->setFocus();
-        return;
-    }
-    nameEdit_->setText(q(e.record.handheldName));
-}
-
-void TQVPapyrineMainForm::categoryChosen(int index) {
-    if (index < 0) return;
-    const uint32_t category = detailsCategory_->itemData(index).toUInt();
-    const auto entries = selectedEntries();
-    const desktop::EditOutcome outcome = desktop::setPalmCategory(data_.files(), entries, category);
-    if (!outcome.ok()) {
-        showError(this, q(outcome.message));
-        detailsCategory_->setCurrentIndex(detailsCategory_->findData(outcome.entry->record.palmCategory));
-        detailsCategory_->setFocus();
-    }
-}
-
 // ---- other commands -------------------------------------------------------------
 
 void TQVPapyrineMainForm::editUsersCommand() {
@@ -1144,38 +904,8 @@ void TQVPapyrineMainForm::showAbout() {
 
 bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (cardDragEvent(watched, event)) return true;
+    if (detailsPanel_->applicationEvent(watched, event)) return true;
     const QEvent::Type type = event->type();
-    if ((watched == nameEdit_ || watched == cardPathEdit_)) {
-        auto *edit = static_cast<QLineEdit *>(watched);
-        if (type == QEvent::FocusIn && !committing_) {
-            beginEdit(edit);
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Escape) {
-                edit->setText(editStartText_);
-                edit->selectAll();
-                return true;
-            }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                commitActiveEdit();
-                return true;
-            }
-        } else if (type == QEvent::FocusOut && activeEdit_ == edit && !committing_ &&
-                   !QApplication::activeModalWidget()) {
-            commitActiveEdit();
-        }
-    }
-    if (watched == fullPath_ && type == QEvent::MouseButtonRelease) {
-        openFileCommand();
-        return true;
-    }
-    if (activeEdit_ && !committing_ &&
-        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this) {
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        const QRect rect(activeEdit_->mapToGlobal(QPoint(0, 0)), activeEdit_->size());
-        if (!rect.contains(global) && !commitActiveEdit()) return true;
-    }
     const bool listTarget = watched == ramList_->viewport() || watched == ramList_;
     const bool sidePanel = watched == applicationsPanel_ || watched == detailsPanel_;
     if ((listTarget || sidePanel) && type == QEvent::DragLeave) activation_->stop();

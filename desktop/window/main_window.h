@@ -29,11 +29,9 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
 class QSocketNotifier;
 class QSplitter;
-class QStackedWidget;
 class QTabBar;
 class QTimer;
 class QToolButton;
@@ -41,6 +39,7 @@ class QToolButton;
 namespace desk {
 
 class ApplicationsPanel;
+class DetailsPanel;
 class CondCommThread;
 
 class TQVPapyrineMainForm : public QMainWindow {
@@ -144,7 +143,8 @@ private:
     void selectRowOf(TQVListView *list, const desktop::TQVDBRecord &entry);
     void addFilesToPlace(int placeIndex);
     void moveCommand();
-    void locationChosen(int index);
+    // The details' location item of the place was chosen.
+    void locationChosen(int placeIndex);
     void prepareListMenu(TQVListView *list);
     // Drags over and drops on the lists that carry rows or files for a card.
     bool cardDragEvent(QObject *watched, QEvent *event);
@@ -178,13 +178,8 @@ private:
     void stopConduitThread();
     void closeConduitWindow();
 
-    // Marks the edit as the one being changed and remembers the stored text.
-    void beginEdit(QLineEdit *edit);
-    bool commitNameEdit();
-    bool commitCardPathEdit();
+    // Stores the details' edit being changed; false when it was refused.
     bool commitActiveEdit();
-    void formatChosen(int index);
-    void categoryChosen(int index);
 
     void handOverLater(std::vector<std::string> paths);
     void addHandedOverFiles();
@@ -210,12 +205,9 @@ private:
     QTimer *activation_ = nullptr;
     bool shown_ = false;
     bool fillingUsers_ = false;
-    bool committing_ = false;
     bool exiting_ = false;
     CondCommThread *conduitThread_ = nullptr;
     QPointer<TFormConduitIsRunning> conduitWindow_;
-    QLineEdit *activeEdit_ = nullptr;
-    QString editStartText_;
 
     QAction *addAction_, *removeAction_, *openAction_, *openFolderAction_, *findMissingAction_, *exitAction_,
         *refreshAction_, *applicationsToggle_, *detailsToggle_, *cardsToggle_, *restoreViewAction_,
@@ -225,7 +217,8 @@ private:
     QComboBox *userSelector_, *categorySelector_;
     QSplitter *columns_, *mainSplitter_;
     ApplicationsPanel *applicationsPanel_;
-    QWidget *detailsPanel_, *cardsPanel_, *mainPanel_;
+    DetailsPanel *detailsPanel_;
+    QWidget *cardsPanel_, *mainPanel_;
     TQVListView *ramList_, *cardList_;
     QLabel *ramInfo_, *cardInfo_;
     TQVCardTabBar *cardTabs_;
@@ -237,10 +230,6 @@ private:
     QComboBox *cardViewSelector_;
     QLabel *cardsTitle_, *cardsEmpty_;
     QAction *manageCardsAction_, *listAddAction_, *listMoveAction_;
-    QStackedWidget *detailsStack_;
-    QLineEdit *nameEdit_, *cardPathEdit_;
-    QLabel *fullPath_, *fileSize_, *infoText_, *cardPathLabel_;
-    QComboBox *locationSelector_, *detailsCategory_, *formatSelector_;
 };
 
 }  // namespace desk

@@ -6,6 +6,7 @@
 
 #include "card_records.h"
 #include "desktop_text.h"
+#include "details_panel.h"
 #include "manage_cards_dialog.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ void TQVPapyrineMainForm::connectCardSignals() {
         if (cardTabs_->currentIndex() >= 0) addFilesToPlace(cardTabs_->tabData(cardTabs_->currentIndex()).toInt());
     });
     connect(listMoveAction_, &QAction::triggered, this, &TQVPapyrineMainForm::moveCommand);
-    connect(locationSelector_, &QComboBox::activated, this, &TQVPapyrineMainForm::locationChosen);
+    connect(detailsPanel_, &DetailsPanel::locationChosen, this, &TQVPapyrineMainForm::locationChosen);
     connect(manageCardsAction_, &QAction::triggered, this, &TQVPapyrineMainForm::manageCardsCommand);
     for (QObject *target : {static_cast<QObject *>(cardList_), static_cast<QObject *>(cardList_->viewport())})
         target->installEventFilter(this);
@@ -92,8 +93,8 @@ AddTarget TQVPapyrineMainForm::placeTarget(int placeIndex) const {
 void TQVPapyrineMainForm::rebuildCardPlaces() {
     const std::optional<desktop::PlaceKey> kept = shownPlace_;
     QSignalBlocker blockTabs(cardTabs_);
-    locationSelector_->clear();
-    locationSelector_->addItem(placeIcon(desktop::kPicturePalmDevice), "Palm Device", -1);
+    detailsPanel_->clearLocations();
+    detailsPanel_->addLocation(placeIcon(desktop::kPicturePalmDevice), "Palm Device", -1);
     while (cardTabs_->count() > 0) cardTabs_->removeTab(0);
     const auto &cards = data_.cards();
     const desktop::TQVCardList none;
@@ -108,7 +109,7 @@ void TQVPapyrineMainForm::rebuildCardPlaces() {
         cardTabs_->setTabData(tab, index);
         if (desktop::placePicture(*place) == desktop::kPictureCardAbsent)
             cardTabs_->setTabToolTip(tab, desktop::kCardNotFoundHint);
-        locationSelector_->addItem(icon, q(place->name), index);
+        detailsPanel_->addLocation(icon, q(place->name), index);
     }
     const bool tabs = cardTabs_->count() > 0;
     if (!tabs) cardsTitle_->setText(desktop::kNoCardTabsTitle);
@@ -265,10 +266,10 @@ void TQVPapyrineMainForm::moveCommand() {
     }
 }
 
-void TQVPapyrineMainForm::locationChosen(int index) {
+void TQVPapyrineMainForm::locationChosen(int placeIndex) {
     const auto entries = selectedEntries();
-    if (entries.empty() || index < 0) return;
-    const AddTarget place = placeTarget(locationSelector_->itemData(index).toInt());
+    if (entries.empty()) return;
+    const AddTarget place = placeTarget(placeIndex);
     if (desktop::isAtPlace(entries.front()->record, place)) return;
     TQVListView *destination = nullptr;
     if (place.kind == qv::kLocationRam) destination = ramList_;
