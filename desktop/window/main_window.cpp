@@ -28,11 +28,9 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QProgressDialog>
@@ -43,7 +41,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -51,7 +48,6 @@
 #include <QFileInfo>
 
 #include <filesystem>
-#include <set>
 
 namespace desk {
 
@@ -83,9 +79,7 @@ TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector
     setWindowTitle(kCaption);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDesignWidth, kDesignHeight);
-    buildActions();
-    buildMenus();
-    buildToolBar();
+    menus_ = std::make_unique<MainMenus>(*this, iniValue("WebSite", "@@@") == "@@@");
     columns_ = new QSplitter(Qt::Horizontal);
     columns_->setObjectName("Columns");
     columns_->setChildrenCollapsible(false);
@@ -120,170 +114,10 @@ bool TQVPapyrineMainForm::commitActiveEdit() { return detailsPanel_->commitActiv
 
 // ---- building -------------------------------------------------------------
 
-void TQVPapyrineMainForm::buildActions() {
-    auto action = [this](const QString &text, const QString &tip, const QKeySequence &key = {}) {
-        auto *a = new QAction(text, this);
-        a->setStatusTip(tip);
-        a->setToolTip(QString(text).remove('&').remove("..."));
-        if (!key.isEmpty()) a->setShortcut(key);
-        return a;
-    };
-    addAction_ = action("&Add File(s)", "Add files to your Palm device", QKeySequence(Qt::Key_Insert));
-    addAction_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    addToRamAction_ = action("Palm Device", "Add file(s) to Palm device");
-    removeAction_ = action("&Remove File(s)", "Remove the selected files from the list");
-    removeAction_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    openAction_ = action("&Open Selected File", "Open the selected file");
-    openFolderAction_ = action("Open Co&ntaining Folder", "Open the folder of the selected file");
-    findMissingAction_ = action("Find Missing Desktop File", "Locate the desktop file of the selected entry");
-    exitAction_ = action("E&xit", "Exit Tarvoc Papyrine", QKeySequence(Qt::CTRL | Qt::Key_Q));
-    refreshAction_ = action("Refresh", "Refresh file statuses", QKeySequence(Qt::Key_F5));
-    applicationsToggle_ = action("Applications", "Show or hide the Applications panel");
-    detailsToggle_ = action("File Details", "Show or hide the File Details panel");
-    cardsToggle_ = action("Memory Cards", "Show or hide the Memory Cards panel");
-    for (QAction *t : {applicationsToggle_, detailsToggle_, cardsToggle_}) {
-        t->setCheckable(true);
-        t->setChecked(true);
-    }
-    applicationsToggle_->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    detailsToggle_->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    cardsToggle_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
-    restoreViewAction_ = action("Restore Default View", "Show every panel");
-    usersAction_ = action("Edit Palm &Users", "Add, rename and delete Palm users");
-    usersAction_->setIcon(usersIcon());
-    manageCardsAction_ = action("Manage &Memory Cards", "Rename or delete memory cards");
-    preferencesAction_ = action("&Preferences...", "Change the synchronization settings of the Palm user");
-    preferencesAction_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    backupFolderAction_ = action("Backup Folder", "Open the folder of the desktop files' backups");
-    helpAction_ = action("Tarvoc Papyrine Help", "Open the user's guide", QKeySequence(Qt::Key_F1));
-    webAction_ = action("Tarvoc &Web Site", "Go to Tarvoc Web Site");
-    supportAction_ = action("Technical &Support", "Write to Technical Support");
-    aboutAction_ = action("&About...", "About Tarvoc Papyrine");
-}
-
-void TQVPapyrineMainForm::buildMenus() {
-    QMenu *file = menuBar()->addMenu("&File");
-    locationMenu_ = new QMenu("&Add File(s)", this);
-    locationMenu_->setObjectName("LocationMenu");
-    locationMenu_->addAction(addToRamAction_);
-    file->addMenu(locationMenu_);
-    file->addAction(removeAction_);
-    file->addSeparator();
-    file->addAction(openAction_);
-    file->addAction(openFolderAction_);
-    file->addAction(findMissingAction_);
-    file->addSeparator();
-    file->addAction(exitAction_);
-    QMenu *view = menuBar()->addMenu("&View");
-    view->addAction(refreshAction_);
-    view->addSeparator();
-    view->addAction(applicationsToggle_);
-    view->addAction(detailsToggle_);
-    view->addAction(cardsToggle_);
-    view->addSeparator();
-    view->addAction(restoreViewAction_);
-    internetMenu_ = menuBar()->addMenu("Internet Storage");
-    internetMenu_->setObjectName("InternetStorageMenu");
-    QMenu *tools = menuBar()->addMenu("&Tools");
-    tools->addAction(usersAction_);
-    tools->addAction(manageCardsAction_);
-    tools->addAction(preferencesAction_);
-    tools->addAction(backupFolderAction_);
-    QMenu *help = menuBar()->addMenu("&Help");
-    help->addAction(helpAction_);
-    help->addAction(webAction_);
-    help->addAction(supportAction_);
-    help->addSeparator();
-    help->addAction(aboutAction_);
-    if (iniValue("WebSite", "@@@") != "@@@") webAction_->setVisible(false);
-
-    listMenu_ = new QMenu(this);
-    listMenu_->setObjectName("ListMenu");
-    listAddAction_ = listMenu_->addAction("Add File(s) to Palm Device");
-    listMoveAction_ = listMenu_->addAction("Move File(s) to Card");
-    listMenu_->addSeparator();
-    QAction *remove = listMenu_->addAction(removeAction_->icon(), "Remove");
-    connect(remove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
-    listMenu_->addSeparator();
-    connect(listMenu_->addAction("Open File"), &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
-    connect(listMenu_->addAction("Open Containing Folder"), &QAction::triggered, this,
-            &TQVPapyrineMainForm::openFolderCommand);
-    listMenu_->addSeparator();
-    QAction *find = listMenu_->addAction("Find Missing Desktop File");
-    connect(find, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
-    connect(listMenu_, &QMenu::aboutToShow, this, [this, remove, find] {
-        prepareListMenu(activeList_);
-        const auto selected = activeList_->selectedPositions();
-        remove->setEnabled(!selected.empty());
-        for (QAction *a : listMenu_->actions())
-            if (a->text() == "Open File" || a->text() == "Open Containing Folder" || a == find)
-                a->setEnabled(selected.size() == 1);
-        find->setText(findMissingAction_->text());
-    });
-}
-
-void TQVPapyrineMainForm::buildToolBar() {
-    QToolBar *bar = addToolBar("Main");
-    bar->setObjectName("MainToolBar");
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize(QSize(24, 24));
-    bar->setFixedHeight(38);
-    addButton_ = new QToolButton;
-    addButton_->setObjectName("AddButton");
-    addButton_->setDefaultAction(addAction_);
-    addButton_->setMenu(locationMenu_);
-    addButton_->setPopupMode(QToolButton::MenuButtonPopup);
-    bar->addWidget(addButton_);
-    bar->addAction(removeAction_);
-    bar->addSeparator();
-    bar->addAction(applicationsToggle_);
-    bar->addAction(cardsToggle_);
-    bar->addAction(detailsToggle_);
-    bar->addSeparator();
-    bar->addAction(usersAction_);
-    bar->addAction(preferencesAction_);
-    bar->addSeparator();
-    auto *selectors = new QWidget;
-    auto *row = new QHBoxLayout(selectors);
-    row->setContentsMargins(4, 0, 4, 0);
-    row->setSpacing(4);
-    row->addWidget(new QLabel("Users:"));
-    userSelector_ = new QComboBox;
-    userSelector_->setObjectName("UserSelector");
-    userSelector_->setToolTip("Palm User");
-    userSelector_->setStatusTip("Palm User");
-    userSelector_->setMinimumWidth(150);
-    userSelector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    row->addWidget(userSelector_);
-    row->addSpacing(2);
-    row->addWidget(new QLabel("Category:"));
-    categorySelector_ = new QComboBox;
-    categorySelector_->setObjectName("CategorySelector");
-    categorySelector_->setToolTip("Category");
-    categorySelector_->setStatusTip("Category");
-    categorySelector_->setMinimumWidth(120);
-    categorySelector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    row->addWidget(categorySelector_);
-    bar->addWidget(selectors);
-    auto *spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    auto *logo = new QToolButton;
-    logo->setObjectName("LogoButton");
-    logo->setText("Tarvoc");
-    logo->setToolTip("Go to Tarvoc Web Site");
-    logo->setStatusTip("Go to Tarvoc Web Site");
-    logo->setAutoRaise(true);
-    logo->setStyleSheet("QToolButton { font: bold italic 13pt Arial; color: rgb(82,80,82); }");
-    connect(logo, &QToolButton::clicked, this, &TQVPapyrineMainForm::openWebSite);
-    bar->addWidget(logo);
-}
-
 QWidget *TQVPapyrineMainForm::buildApplicationsPanel() {
     applicationsPanel_ = new ApplicationsPanel;
     connect(applicationsPanel_, &ApplicationsPanel::closeClicked, this,
-            [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
+            [this] { togglePanel(applicationsPanel_, menus_->applicationsToggle, false); });
     return applicationsPanel_;
 }
 
@@ -325,7 +159,7 @@ QWidget *TQVPapyrineMainForm::buildMainPanel() {
     QWidget *cardsBar = titleBar("Memory Cards", "MemoryCardsTitle", &close);
     cardsTitle_ = cardsBar->findChild<QLabel *>();
     cardsLayout->addWidget(cardsBar);
-    connect(close, &QToolButton::clicked, this, [this] { togglePanel(cardsPanel_, cardsToggle_, false); });
+    connect(close, &QToolButton::clicked, this, [this] { togglePanel(cardsPanel_, menus_->cardsToggle, false); });
     // The card view is kept with the window state; its selector stays hidden.
     cardViewSelector_ = new QComboBox;
     cardViewSelector_->setObjectName("ComboBoxCardView");
@@ -363,41 +197,50 @@ QWidget *TQVPapyrineMainForm::buildDetailsPanel() {
         data_, nameQuestion_, [this] { return selectedEntries(); },
         [this](int placeIndex) { return placeTarget(placeIndex); });
     connect(detailsPanel_, &DetailsPanel::closeClicked, this,
-            [this] { togglePanel(detailsPanel_, detailsToggle_, false); });
+            [this] { togglePanel(detailsPanel_, menus_->detailsToggle, false); });
     connect(detailsPanel_, &DetailsPanel::openFileClicked, this, &TQVPapyrineMainForm::openFileCommand);
     return detailsPanel_;
 }
 
 void TQVPapyrineMainForm::connectSignals() {
-    connect(addAction_, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
-    connect(addToRamAction_, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
-    connect(removeAction_, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
-    connect(openAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
-    connect(openFolderAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openFolderCommand);
-    connect(findMissingAction_, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
-    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(refreshAction_, &QAction::triggered, this, [this] { refreshUsers(); });
-    connect(applicationsToggle_, &QAction::toggled, this,
-            [this](bool on) { togglePanel(applicationsPanel_, applicationsToggle_, on); });
-    connect(detailsToggle_, &QAction::toggled, this,
-            [this](bool on) { togglePanel(detailsPanel_, detailsToggle_, on); });
-    connect(cardsToggle_, &QAction::toggled, this, [this](bool on) { togglePanel(cardsPanel_, cardsToggle_, on); });
-    connect(restoreViewAction_, &QAction::triggered, this, &TQVPapyrineMainForm::restoreDefaultView);
-    connect(usersAction_, &QAction::triggered, this, &TQVPapyrineMainForm::editUsersCommand);
-    connect(preferencesAction_, &QAction::triggered, this, &TQVPapyrineMainForm::preferencesCommand);
-    connect(backupFolderAction_, &QAction::triggered, this, &TQVPapyrineMainForm::backupFolderCommand);
-    connect(helpAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openGuide);
-    connect(webAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openWebSite);
-    connect(supportAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openSupport);
-    connect(aboutAction_, &QAction::triggered, this, &TQVPapyrineMainForm::showAbout);
+    connect(menus_->add, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    connect(menus_->addToRam, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    connect(menus_->remove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
+    connect(menus_->open, &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
+    connect(menus_->openFolder, &QAction::triggered, this, &TQVPapyrineMainForm::openFolderCommand);
+    connect(menus_->findMissing, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
+    connect(menus_->exit, &QAction::triggered, this, &QWidget::close);
+    connect(menus_->refresh, &QAction::triggered, this, [this] { refreshUsers(); });
+    connect(menus_->applicationsToggle, &QAction::toggled, this,
+            [this](bool on) { togglePanel(applicationsPanel_, menus_->applicationsToggle, on); });
+    connect(menus_->detailsToggle, &QAction::toggled, this,
+            [this](bool on) { togglePanel(detailsPanel_, menus_->detailsToggle, on); });
+    connect(menus_->cardsToggle, &QAction::toggled, this, [this](bool on) { togglePanel(cardsPanel_, menus_->cardsToggle, on); });
+    connect(menus_->restoreView, &QAction::triggered, this, &TQVPapyrineMainForm::restoreDefaultView);
+    connect(menus_->users, &QAction::triggered, this, &TQVPapyrineMainForm::editUsersCommand);
+    connect(menus_->preferences, &QAction::triggered, this, &TQVPapyrineMainForm::preferencesCommand);
+    connect(menus_->backupFolder, &QAction::triggered, this, &TQVPapyrineMainForm::backupFolderCommand);
+    connect(menus_->help, &QAction::triggered, this, &TQVPapyrineMainForm::openGuide);
+    connect(menus_->web, &QAction::triggered, this, &TQVPapyrineMainForm::openWebSite);
+    connect(menus_->support, &QAction::triggered, this, &TQVPapyrineMainForm::openSupport);
+    connect(menus_->about, &QAction::triggered, this, &TQVPapyrineMainForm::showAbout);
+    connect(menus_->logo, &QToolButton::clicked, this, &TQVPapyrineMainForm::openWebSite);
+    connect(menus_->listRemove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
+    connect(menus_->listOpen, &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
+    connect(menus_->listOpenFolder, &QAction::triggered, this, &TQVPapyrineMainForm::openFolderCommand);
+    connect(menus_->listFindMissing, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
+    connect(menus_->listMenu, &QMenu::aboutToShow, this, [this] {
+        prepareListMenu(activeList_);
+        menus_->enableListMenu(activeList_->selectedPositions().size());
+    });
     auto *rename = new QAction(this);
     rename->setShortcut(Qt::Key_F2);
     addAction(rename);
     connect(rename, &QAction::triggered, detailsPanel_, &DetailsPanel::focusName);
-    connect(userSelector_, &QComboBox::currentIndexChanged, this, [this] {
+    connect(menus_->userSelector, &QComboBox::currentIndexChanged, this, [this] {
         if (!fillingUsers_) userChanged();
     });
-    connect(categorySelector_, &QComboBox::activated, this, [this] { reloadLists(); });
+    connect(menus_->categorySelector, &QComboBox::activated, this, [this] { reloadLists(); });
     connect(applicationsPanel_, &ApplicationsPanel::filterChanged, this, [this] {
         if (shown_) reloadLists();
     });
@@ -406,7 +249,7 @@ void TQVPapyrineMainForm::connectSignals() {
     connect(ramList_, &TQVListView::deletePressed, this, &TQVPapyrineMainForm::removeCommand);
     connect(ramList_, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         setActiveList(ramList_);
-        listMenu_->popup(ramList_->viewport()->mapToGlobal(p));
+        menus_->listMenu->popup(ramList_->viewport()->mapToGlobal(p));
     });
     connectCardSignals();
     for (QObject *target : {static_cast<QObject *>(ramList_->viewport()), static_cast<QObject *>(ramList_),
@@ -451,15 +294,15 @@ void TQVPapyrineMainForm::showEvent(QShowEvent *event) {
 
 void TQVPapyrineMainForm::firstShow() {
     if (const auto user = data_.defaultUser()) {
-        const int index = userSelector_->findData(QVariant::fromValue(*user));
+        const int index = menus_->userSelector->findData(QVariant::fromValue(*user));
         fillingUsers_ = true;
-        userSelector_->setCurrentIndex(index >= 0 ? index : 0);
+        menus_->userSelector->setCurrentIndex(index >= 0 ? index : 0);
         fillingUsers_ = false;
     }
     if (!hasPlugins()) {
         for (QWidget *w : std::initializer_list<QWidget *>{applicationsPanel_, mainPanel_, detailsPanel_})
             w->setEnabled(false);
-        usersAction_->setEnabled(false);
+        menus_->users->setEnabled(false);
         QTimer::singleShot(0, this, [this] {
             showError(this, QString(kDamagedInstallation).arg(kProductName));
         });
@@ -553,32 +396,32 @@ void TQVPapyrineMainForm::installDemoFilesCommand() {
 // ---- users and lists ---------------------------------------------------------
 
 std::optional<uint32_t> TQVPapyrineMainForm::selectedUser() const {
-    if (userSelector_->currentIndex() < 0) return std::nullopt;
-    return userSelector_->currentData().value<uint32_t>();
+    if (menus_->userSelector->currentIndex() < 0) return std::nullopt;
+    return menus_->userSelector->currentData().value<uint32_t>();
 }
 
 void TQVPapyrineMainForm::fillUserSelector() {
     fillingUsers_ = true;
-    userSelector_->clear();
+    menus_->userSelector->clear();
     if (data_.palmUsers().active())
         for (const desktop::PalmUser &u : data_.palmUsers().users())
-            userSelector_->addItem(q(u.name), QVariant::fromValue(u.id));
+            menus_->userSelector->addItem(q(u.name), QVariant::fromValue(u.id));
     fillingUsers_ = false;
 }
 
 void TQVPapyrineMainForm::refreshUsers(std::optional<uint32_t> select) {
     if (!select) select = selectedUser();
     fillUserSelector();
-    if (userSelector_->count() > 0) {
-        int index = select ? userSelector_->findData(QVariant::fromValue(*select)) : -1;
+    if (menus_->userSelector->count() > 0) {
+        int index = select ? menus_->userSelector->findData(QVariant::fromValue(*select)) : -1;
         if (index < 0) {
             const auto last = platform::Registry::readString(platform::Hive::CurrentUser,
                                                              desktop::kPalmPreferencesKey, "LastUserName");
             const auto id = last ? data_.palmUsers().idFromName(*last) : std::nullopt;
-            index = id ? userSelector_->findData(QVariant::fromValue(*id)) : -1;
+            index = id ? menus_->userSelector->findData(QVariant::fromValue(*id)) : -1;
         }
         fillingUsers_ = true;
-        userSelector_->setCurrentIndex(index);
+        menus_->userSelector->setCurrentIndex(index);
         fillingUsers_ = false;
     }
     userChanged();
@@ -615,21 +458,21 @@ void TQVPapyrineMainForm::userChanged() {
 }
 
 void TQVPapyrineMainForm::fillInternetStorage() {
-    internetMenu_->clear();
+    menus_->internetMenu->clear();
     ftpAccounts_ = desktop::FtpAccounts();
     ftpAccounts_ = data_.plugins()->loadFtpAccounts(data_.userDirectory());
     const QVDP_FtpAccounts &list = ftpAccounts_.list();
     auto text = [](const char *t) { return t ? QString::fromUtf8(t) : QString(); };
     for (uint32_t i = 0; list.items && i < list.count; ++i) {
         const QVDP_FtpAccount &account = list.items[i];
-        QAction *item = internetMenu_->addAction(text(account.accountName));
+        QAction *item = menus_->internetMenu->addAction(text(account.accountName));
         item->setStatusTip(QString("Connect to %1").arg(item->text()));
         const QString address =
             ftpAddress(text(account.host), account.port, text(account.userName), text(account.password));
         connect(item, &QAction::triggered, this, [address] { openWithDesktop(address); });
     }
-    if (internetMenu_->isEmpty()) {
-        QAction *ftp = internetMenu_->addAction("Tarvoc FTP");
+    if (menus_->internetMenu->isEmpty()) {
+        QAction *ftp = menus_->internetMenu->addAction("Tarvoc FTP");
         ftp->setStatusTip("Connect to Tarvoc FTP");
         connect(ftp, &QAction::triggered, this, [] { openWithDesktop(ftpAddress(kDefaultFtpHost, 21, {}, {})); });
     }
@@ -637,18 +480,18 @@ void TQVPapyrineMainForm::fillInternetStorage() {
 
 void TQVPapyrineMainForm::fillCategorySelectors() {
     const auto choices = desktop::categoryChoices(categories_);
-    categorySelector_->clear();
-    categorySelector_->addItem("All", desktop::kAllCategories);
-    for (const desktop::CategoryChoice &c : choices) categorySelector_->addItem(q(c.name), c.id);
-    categorySelector_->setCurrentIndex(0);
+    menus_->categorySelector->clear();
+    menus_->categorySelector->addItem("All", desktop::kAllCategories);
+    for (const desktop::CategoryChoice &c : choices) menus_->categorySelector->addItem(q(c.name), c.id);
+    menus_->categorySelector->setCurrentIndex(0);
     detailsPanel_->setCategories(choices);
 }
 
 void TQVPapyrineMainForm::fillApplications() { applicationsPanel_->fill(hasPlugins() ? data_.plugins() : nullptr); }
 
 uint32_t TQVPapyrineMainForm::toolbarCategory() const {
-    return categorySelector_->currentIndex() < 0 ? desktop::kAllCategories
-                                                 : categorySelector_->currentData().toUInt();
+    return menus_->categorySelector->currentIndex() < 0 ? desktop::kAllCategories
+                                                 : menus_->categorySelector->currentData().toUInt();
 }
 
 uint32_t TQVPapyrineMainForm::applicationFilter() const { return applicationsPanel_->filter(); }
@@ -728,19 +571,10 @@ void TQVPapyrineMainForm::showDetails() {
 }
 
 void TQVPapyrineMainForm::updateCommands() {
-    const auto selected = activeList_->selectedPositions();
-    removeAction_->setEnabled(!selected.empty());
-    for (QAction *a : {openAction_, openFolderAction_, findMissingAction_}) a->setEnabled(selected.size() == 1);
     const auto entries = selectedEntries();
-    findMissingAction_->setText(entries.size() == 1 && desktop::displayStatus(*entries.front()) == qv::kMissingDesktopFile
-                                    ? "Find Missing Desktop File" : "Change File Source");
-    const bool canAdd = hasPlugins() && userSelector_->count() > 0;
-    addAction_->setEnabled(canAdd);
-    addToRamAction_->setEnabled(canAdd);
-    locationMenu_->setEnabled(canAdd);
-    addButton_->setEnabled(canAdd);
-    manageCardsAction_->setEnabled(canAdd);
-    preferencesAction_->setEnabled(canAdd);
+    menus_->enableForSelection(activeList_->selectedPositions().size(),
+                               entries.size() == 1 && desktop::displayStatus(*entries.front()) == qv::kMissingDesktopFile);
+    menus_->enableAdding(hasPlugins() && menus_->userSelector->count() > 0);
 }
 
 void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visible) {
@@ -752,18 +586,18 @@ void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visi
 
 void TQVPapyrineMainForm::restoreDefaultView() {
     using Panel = std::pair<QWidget *, QAction *>;
-    for (auto [panel, action] : {Panel{applicationsPanel_, applicationsToggle_}, Panel{detailsPanel_, detailsToggle_},
-                                 Panel{cardsPanel_, cardsToggle_}})
+    for (auto [panel, action] : {Panel{applicationsPanel_, menus_->applicationsToggle}, Panel{detailsPanel_, menus_->detailsToggle},
+                                 Panel{cardsPanel_, menus_->cardsToggle}})
         if (!panel->isVisible()) togglePanel(panel, action, true);
 }
 
 // ---- adding --------------------------------------------------------------------
 
 void TQVPapyrineMainForm::addFilesCommand() {
-    if (!commitActiveEdit() || !addAction_->isEnabled()) return;
+    if (!commitActiveEdit() || !menus_->add->isEnabled()) return;
     // With places besides the handheld, the button asks where to.
-    if (sender() == addAction_ && locationMenu_->actions().size() > 1) {
-        locationMenu_->popup(addButton_->mapToGlobal(QPoint(0, addButton_->height())));
+    if (sender() == menus_->add && menus_->locationMenu->actions().size() > 1) {
+        menus_->locationMenu->popup(menus_->addButton->mapToGlobal(QPoint(0, menus_->addButton->height())));
         return;
     }
     const QStringList files = QFileDialog::getOpenFileNames(this, "Select Files to Add", QString(), "All Files (*)");
@@ -913,7 +747,7 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
         // A drag that stays a second brings the window to the front.
         if (!activation_->isActive()) activation_->start();
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        const bool accept = listTarget && hasPlugins() && userSelector_->count() > 0 &&
+        const bool accept = listTarget && hasPlugins() && menus_->userSelector->count() > 0 &&
                             drag->source() == nullptr && !droppedPaths(drag->mimeData()).empty();
         if (accept) drag->acceptProposedAction();
         else drag->ignore();
@@ -923,7 +757,7 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
         activation_->stop();
         auto *drop = static_cast<QDropEvent *>(event);
         const auto paths = droppedPaths(drop->mimeData());
-        if (drop->source() == nullptr && !paths.empty() && hasPlugins() && userSelector_->count() > 0) {
+        if (drop->source() == nullptr && !paths.empty() && hasPlugins() && menus_->userSelector->count() > 0) {
             drop->acceptProposedAction();
             // Added after the drop has ended, so that the dragging program is free.
             QTimer::singleShot(0, this, [this, paths] { dropFiles(paths); });
@@ -994,9 +828,9 @@ void TQVPapyrineMainForm::restoreWindowState() {
     }
     setGeometry(g);
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-    togglePanel(applicationsPanel_, applicationsToggle_, s.applicationsVisible);
-    togglePanel(detailsPanel_, detailsToggle_, s.detailsVisible);
-    togglePanel(cardsPanel_, cardsToggle_, s.cardsVisible);
+    togglePanel(applicationsPanel_, menus_->applicationsToggle, s.applicationsVisible);
+    togglePanel(detailsPanel_, menus_->detailsToggle, s.detailsVisible);
+    togglePanel(cardsPanel_, menus_->cardsToggle, s.cardsVisible);
     const ColumnWidths widths = columnWidths(g.width() - 2 * columns_->handleWidth(), true, s.applicationsWidth,
                                              true, s.detailsWidth);
     columns_->setSizes({widths.applications, widths.main, widths.details});

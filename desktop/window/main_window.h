@@ -15,6 +15,7 @@
 #include "image_list_box.h"
 #include "file_adder.h"
 #include "list_texts.h"
+#include "main_menus.h"
 #include "window_endpoint.h"
 
 #include <QMainWindow>
@@ -29,12 +30,10 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QMenu;
 class QSocketNotifier;
 class QSplitter;
 class QTabBar;
 class QTimer;
-class QToolButton;
 
 namespace desk {
 
@@ -101,9 +100,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildActions();
-    void buildMenus();
-    void buildToolBar();
     QWidget *buildApplicationsPanel();
     QWidget *buildMainPanel();
     QWidget *buildDetailsPanel();
@@ -209,12 +205,7 @@ private:
     CondCommThread *conduitThread_ = nullptr;
     QPointer<TFormConduitIsRunning> conduitWindow_;
 
-    QAction *addAction_, *removeAction_, *openAction_, *openFolderAction_, *findMissingAction_, *exitAction_,
-        *refreshAction_, *applicationsToggle_, *detailsToggle_, *cardsToggle_, *restoreViewAction_,
-        *usersAction_, *preferencesAction_, *backupFolderAction_, *helpAction_, *webAction_, *supportAction_, *aboutAction_, *addToRamAction_;
-    QMenu *locationMenu_, *internetMenu_, *listMenu_;
-    QToolButton *addButton_;
-    QComboBox *userSelector_, *categorySelector_;
+    std::unique_ptr<MainMenus> menus_;
     QSplitter *columns_, *mainSplitter_;
     ApplicationsPanel *applicationsPanel_;
     DetailsPanel *detailsPanel_;
@@ -229,7 +220,6 @@ private:
     std::optional<desktop::PlaceKey> shownPlace_;
     QComboBox *cardViewSelector_;
     QLabel *cardsTitle_, *cardsEmpty_;
-    QAction *manageCardsAction_, *listAddAction_, *listMoveAction_;
 };
 
 }  // namespace desk
