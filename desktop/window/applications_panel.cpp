@@ -3,7 +3,6 @@
 #include "image_list_box.h"
 #include "panel_frames.h"
 #include "plugin_host.h"
-#include "window_layout.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,14 +17,8 @@ QString q(const std::string &text) { return QString::fromStdString(text); }
 }  // namespace
 
 ApplicationsPanel::ApplicationsPanel(QWidget *parent) : QWidget(parent) {
-    setObjectName("PanelApplications");
-    setMinimumWidth(kSidePanelMinimum);
-    setAcceptDrops(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     QToolButton *close = nullptr;
-    layout->addWidget(titleBar("Applications", "ApplicationsTitle", &close));
+    QVBoxLayout *layout = frameSidePanel(this, "PanelApplications", "Applications", "ApplicationsTitle", &close);
     connect(close, &QToolButton::clicked, this, &ApplicationsPanel::closeClicked);
     list_ = new TQvImageListBox;
     list_->setObjectName("ApplicationsList");

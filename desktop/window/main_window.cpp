@@ -4,6 +4,7 @@
 #include "panel_frames.h"
 
 #include "cond_comm_thread.h"
+#include "details_panel.h"
 
 #include "demo_files.h"
 #include "desktop_paths.h"
@@ -27,12 +28,9 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QProgressDialog>
@@ -40,20 +38,16 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <QFileInfo>
-#include <QKeyEvent>
 
 #include <filesystem>
-#include <set>
 
 namespace desk {
 
@@ -85,9 +79,7 @@ TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector
     setWindowTitle(kCaption);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kDesignWidth, kDesignHeight);
-    buildActions();
-    buildMenus();
-    buildToolBar();
+    menus_ = std::make_unique<MainMenus>(*this, iniValue("WebSite", "@@@") == "@@@");
     columns_ = new QSplitter(Qt::Horizontal);
     columns_->setObjectName("Columns");
     columns_->setChildrenCollapsible(false);
@@ -118,172 +110,14 @@ TQVPapyrineMainForm::~TQVPapyrineMainForm() {
 
 bool TQVPapyrineMainForm::hasPlugins() const { return data_.plugins() && !data_.plugins()->empty(); }
 
+bool TQVPapyrineMainForm::commitActiveEdit() { return detailsPanel_->commitActiveEdit(); }
+
 // ---- building -------------------------------------------------------------
-
-void TQVPapyrineMainForm::buildActions() {
-    auto action = [this](const QString &text, const QString &tip, const QKeySequence &key = {}) {
-        auto *a = new QAction(text, this);
-        a->setStatusTip(tip);
-        a->setToolTip(QString(text).remove('&').remove("..."));
-        if (!key.isEmpty()) a->setShortcut(key);
-        return a;
-    };
-    addAction_ = action("&Add File(s)", "Add files to your Palm device", QKeySequence(Qt::Key_Insert));
-    addAction_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    addToRamAction_ = action("Palm Device", "Add file(s) to Palm device");
-    removeAction_ = action("&Remove File(s)", "Remove the selected files from the list");
-    removeAction_->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    openAction_ = action("&Open Selected File", "Open the selected file");
-    openFolderAction_ = action("Open Co&ntaining Folder", "Open the folder of the selected file");
-    findMissingAction_ = action("Find Missing Desktop File", "Locate the desktop file of the selected entry");
-    exitAction_ = action("E&xit", "Exit Tarvoc Papyrine", QKeySequence(Qt::CTRL | Qt::Key_Q));
-    refreshAction_ = action("Refresh", "Refresh file statuses", QKeySequence(Qt::Key_F5));
-    applicationsToggle_ = action("Applications", "Show or hide the Applications panel");
-    detailsToggle_ = action("File Details", "Show or hide the File Details panel");
-    cardsToggle_ = action("Memory Cards", "Show or hide the Memory Cards panel");
-    for (QAction *t : {applicationsToggle_, detailsToggle_, cardsToggle_}) {
-        t->setCheckable(true);
-        t->setChecked(true);
-    }
-    applicationsToggle_->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    detailsToggle_->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    cardsToggle_->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
-    restoreViewAction_ = action("Restore Default View", "Show every panel");
-    usersAction_ = action("Edit Palm &Users", "Add, rename and delete Palm users");
-    usersAction_->setIcon(usersIcon());
-    manageCardsAction_ = action("Manage &Memory Cards", "Rename or delete memory cards");
-    preferencesAction_ = action("&Preferences...", "Change the synchronization settings of the Palm user");
-    preferencesAction_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    backupFolderAction_ = action("Backup Folder", "Open the folder of the desktop files' backups");
-    helpAction_ = action("Tarvoc Papyrine Help", "Open the user's guide", QKeySequence(Qt::Key_F1));
-    webAction_ = action("Tarvoc &Web Site", "Go to Tarvoc Web Site");
-    supportAction_ = action("Technical &Support", "Write to Technical Support");
-    aboutAction_ = action("&About...", "About Tarvoc Papyrine");
-}
-
-void TQVPapyrineMainForm::buildMenus() {
-    QMenu *file = menuBar()->addMenu("&File");
-    locationMenu_ = new QMenu("&Add File(s)", this);
-    locationMenu_->setObjectName("LocationMenu");
-    locationMenu_->addAction(addToRamAction_);
-    file->addMenu(locationMenu_);
-    file->addAction(removeAction_);
-    file->addSeparator();
-    file->addAction(openAction_);
-    file->addAction(openFolderAction_);
-    file->addAction(findMissingAction_);
-    file->addSeparator();
-    file->addAction(exitAction_);
-    QMenu *view = menuBar()->addMenu("&View");
-    view->addAction(refreshAction_);
-    view->addSeparator();
-    view->addAction(applicationsToggle_);
-    view->addAction(detailsToggle_);
-    view->addAction(cardsToggle_);
-    view->addSeparator();
-    view->addAction(restoreViewAction_);
-    internetMenu_ = menuBar()->addMenu("Internet Storage");
-    internetMenu_->setObjectName("InternetStorageMenu");
-    QMenu *tools = menuBar()->addMenu("&Tools");
-    tools->addAction(usersAction_);
-    tools->addAction(manageCardsAction_);
-    tools->addAction(preferencesAction_);
-    tools->addAction(backupFolderAction_);
-    QMenu *help = menuBar()->addMenu("&Help");
-    help->addAction(helpAction_);
-    help->addAction(webAction_);
-    help->addAction(supportAction_);
-    help->addSeparator();
-    help->addAction(aboutAction_);
-    if (iniValue("WebSite", "@@@") != "@@@") webAction_->setVisible(false);
-
-    listMenu_ = new QMenu(this);
-    listMenu_->setObjectName("ListMenu");
-    listAddAction_ = listMenu_->addAction("Add File(s) to Palm Device");
-    listMoveAction_ = listMenu_->addAction("Move File(s) to Card");
-    listMenu_->addSeparator();
-    QAction *remove = listMenu_->addAction(removeAction_->icon(), "Remove");
-    connect(remove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
-    listMenu_->addSeparator();
-    connect(listMenu_->addAction("Open File"), &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
-    connect(listMenu_->addAction("Open Containing Folder"), &QAction::triggered, this,
-            &TQVPapyrineMainForm::openFolderCommand);
-    listMenu_->addSeparator();
-    QAction *find = listMenu_->addAction("Find Missing Desktop File");
-    connect(find, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
-    connect(listMenu_, &QMenu::aboutToShow, this, [this, remove, find] {
-        prepareListMenu(activeList_);
-        const auto selected = activeList_->selectedPositions();
-        remove->setEnabled(!selected.empty());
-        for (QAction *a : listMenu_->actions())
-            if (a->text() == "Open File" || a->text() == "Open Containing Folder" || a == find)
-                a->setEnabled(selected.size() == 1);
-        find->setText(findMissingAction_->text());
-    });
-}
-
-void TQVPapyrineMainForm::buildToolBar() {
-    QToolBar *bar = addToolBar("Main");
-    bar->setObjectName("MainToolBar");
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize(QSize(24, 24));
-    bar->setFixedHeight(38);
-    addButton_ = new QToolButton;
-    addButton_->setObjectName("AddButton");
-    addButton_->setDefaultAction(addAction_);
-    addButton_->setMenu(locationMenu_);
-    addButton_->setPopupMode(QToolButton::MenuButtonPopup);
-    bar->addWidget(addButton_);
-    bar->addAction(removeAction_);
-    bar->addSeparator();
-    bar->addAction(applicationsToggle_);
-    bar->addAction(cardsToggle_);
-    bar->addAction(detailsToggle_);
-    bar->addSeparator();
-    bar->addAction(usersAction_);
-    bar->addAction(preferencesAction_);
-    bar->addSeparator();
-    auto *selectors = new QWidget;
-    auto *row = new QHBoxLayout(selectors);
-    row->setContentsMargins(4, 0, 4, 0);
-    row->setSpacing(4);
-    row->addWidget(new QLabel("Users:"));
-    userSelector_ = new QComboBox;
-    userSelector_->setObjectName("UserSelector");
-    userSelector_->setToolTip("Palm User");
-    userSelector_->setStatusTip("Palm User");
-    userSelector_->setMinimumWidth(150);
-    userSelector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    row->addWidget(userSelector_);
-    row->addSpacing(2);
-    row->addWidget(new QLabel("Category:"));
-    categorySelector_ = new QComboBox;
-    categorySelector_->setObjectName("CategorySelector");
-    categorySelector_->setToolTip("Category");
-    categorySelector_->setStatusTip("Category");
-    categorySelector_->setMinimumWidth(120);
-    categorySelector_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    row->addWidget(categorySelector_);
-    bar->addWidget(selectors);
-    auto *spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    auto *logo = new QToolButton;
-    logo->setObjectName("LogoButton");
-    logo->setText("Tarvoc");
-    logo->setToolTip("Go to Tarvoc Web Site");
-    logo->setStatusTip("Go to Tarvoc Web Site");
-    logo->setAutoRaise(true);
-    logo->setStyleSheet("QToolButton { font: bold italic 13pt Arial; color: rgb(82,80,82); }");
-    connect(logo, &QToolButton::clicked, this, &TQVPapyrineMainForm::openWebSite);
-    bar->addWidget(logo);
-}
 
 QWidget *TQVPapyrineMainForm::buildApplicationsPanel() {
     applicationsPanel_ = new ApplicationsPanel;
     connect(applicationsPanel_, &ApplicationsPanel::closeClicked, this,
-            [this] { togglePanel(applicationsPanel_, applicationsToggle_, false); });
+            [this] { togglePanel(applicationsPanel_, menus_->applicationsToggle, false); });
     return applicationsPanel_;
 }
 
@@ -325,7 +159,7 @@ QWidget *TQVPapyrineMainForm::buildMainPanel() {
     QWidget *cardsBar = titleBar("Memory Cards", "MemoryCardsTitle", &close);
     cardsTitle_ = cardsBar->findChild<QLabel *>();
     cardsLayout->addWidget(cardsBar);
-    connect(close, &QToolButton::clicked, this, [this] { togglePanel(cardsPanel_, cardsToggle_, false); });
+    connect(close, &QToolButton::clicked, this, [this] { togglePanel(cardsPanel_, menus_->cardsToggle, false); });
     // The card view is kept with the window state; its selector stays hidden.
     cardViewSelector_ = new QComboBox;
     cardViewSelector_->setObjectName("ComboBoxCardView");
@@ -359,114 +193,54 @@ QWidget *TQVPapyrineMainForm::buildMainPanel() {
 }
 
 QWidget *TQVPapyrineMainForm::buildDetailsPanel() {
-    detailsPanel_ = new QWidget;
-    detailsPanel_->setObjectName("PanelFileInfo");
-    detailsPanel_->setMinimumWidth(kSidePanelMinimum);
-    detailsPanel_->setAcceptDrops(true);
-    auto *layout = new QVBoxLayout(detailsPanel_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    QToolButton *close = nullptr;
-    layout->addWidget(titleBar("File Details", "FileDetailsTitle", &close));
-    connect(close, &QToolButton::clicked, this, [this] { togglePanel(detailsPanel_, detailsToggle_, false); });
-    detailsStack_ = new QStackedWidget;
-    auto *none = new QLabel(kNoFileSelected);
-    none->setObjectName("NoFileSelected");
-    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    none->setContentsMargins(0, 12, 0, 0);
-    detailsStack_->addWidget(none);
-
-    auto *form = new QWidget;
-    form->setObjectName("DetailControls");
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(6, 6, 6, 4);
-    column->setSpacing(2);
-    auto labelled = [&](const QString &caption, QWidget *control, QLabel **labelOut = nullptr) {
-        if (column->count() > 0) column->addSpacing(2);
-        auto *label = new QLabel(caption);
-        column->addWidget(label);
-        column->addWidget(control);
-        if (labelOut) *labelOut = label;
-    };
-    nameEdit_ = new QLineEdit;
-    nameEdit_->setObjectName("NameEdit");
-    nameEdit_->setToolTip("File name on the Palm device (F2)");
-    labelled("File Name:", nameEdit_);
-    fullPath_ = new QLabel;
-    fullPath_->setObjectName("FullPathLabel");
-    fullPath_->setWordWrap(true);
-    fullPath_->setTextFormat(Qt::PlainText);
-    fullPath_->setCursor(Qt::PointingHandCursor);
-    fullPath_->setToolTip("Click to open the file");
-    fullPath_->setStyleSheet("QLabel { color: #0645ad; text-decoration: underline; }");
-    fullPath_->installEventFilter(this);
-    labelled("Full Path on PC:", fullPath_);
-    fileSize_ = new QLabel;
-    fileSize_->setObjectName("FileSizeLabel");
-    labelled("File Size on PC:", fileSize_);
-    locationSelector_ = new QComboBox;
-    locationSelector_->setObjectName("LocationSelector");
-    labelled("Location:", locationSelector_);
-    cardPathEdit_ = new QLineEdit;
-    cardPathEdit_->setObjectName("CardPathEdit");
-    labelled("Full Path on Card:", cardPathEdit_, &cardPathLabel_);
-    detailsCategory_ = new QComboBox;
-    detailsCategory_->setObjectName("DetailsCategorySelector");
-    labelled("Category:", detailsCategory_);
-    formatSelector_ = new QComboBox;
-    formatSelector_->setObjectName("FormatSelector");
-    labelled("Handheld Format:", formatSelector_);
-    column->addSpacing(4);
-    infoText_ = new QLabel;
-    infoText_->setObjectName("InfoText");
-    infoText_->setWordWrap(true);
-    infoText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    infoText_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    column->addWidget(infoText_, 1);
-    detailsStack_->addWidget(form);
-    layout->addWidget(detailsStack_);
-    for (QLineEdit *edit : {nameEdit_, cardPathEdit_}) {
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textEdited, this, [this, edit] { beginEdit(edit); });
-    }
+    detailsPanel_ = new DetailsPanel(
+        data_, nameQuestion_, [this] { return selectedEntries(); },
+        [this](int placeIndex) { return placeTarget(placeIndex); });
+    connect(detailsPanel_, &DetailsPanel::closeClicked, this,
+            [this] { togglePanel(detailsPanel_, menus_->detailsToggle, false); });
+    connect(detailsPanel_, &DetailsPanel::openFileClicked, this, &TQVPapyrineMainForm::openFileCommand);
     return detailsPanel_;
 }
 
 void TQVPapyrineMainForm::connectSignals() {
-    connect(addAction_, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
-    connect(addToRamAction_, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
-    connect(removeAction_, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
-    connect(openAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
-    connect(openFolderAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openFolderCommand);
-    connect(findMissingAction_, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
-    connect(exitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(refreshAction_, &QAction::triggered, this, [this] { refreshUsers(); });
-    connect(applicationsToggle_, &QAction::toggled, this,
-            [this](bool on) { togglePanel(applicationsPanel_, applicationsToggle_, on); });
-    connect(detailsToggle_, &QAction::toggled, this,
-            [this](bool on) { togglePanel(detailsPanel_, detailsToggle_, on); });
-    connect(cardsToggle_, &QAction::toggled, this, [this](bool on) { togglePanel(cardsPanel_, cardsToggle_, on); });
-    connect(restoreViewAction_, &QAction::triggered, this, &TQVPapyrineMainForm::restoreDefaultView);
-    connect(usersAction_, &QAction::triggered, this, &TQVPapyrineMainForm::editUsersCommand);
-    connect(preferencesAction_, &QAction::triggered, this, &TQVPapyrineMainForm::preferencesCommand);
-    connect(backupFolderAction_, &QAction::triggered, this, &TQVPapyrineMainForm::backupFolderCommand);
-    connect(helpAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openGuide);
-    connect(webAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openWebSite);
-    connect(supportAction_, &QAction::triggered, this, &TQVPapyrineMainForm::openSupport);
-    connect(aboutAction_, &QAction::triggered, this, &TQVPapyrineMainForm::showAbout);
+    connect(menus_->add, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    connect(menus_->addToRam, &QAction::triggered, this, &TQVPapyrineMainForm::addFilesCommand);
+    connect(menus_->remove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
+    connect(menus_->open, &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
+    connect(menus_->openFolder, &QAction::triggered, this, &TQVPapyrineMainForm::openFolderCommand);
+    connect(menus_->findMissing, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
+    connect(menus_->exit, &QAction::triggered, this, &QWidget::close);
+    connect(menus_->refresh, &QAction::triggered, this, [this] { refreshUsers(); });
+    connect(menus_->applicationsToggle, &QAction::toggled, this,
+            [this](bool on) { togglePanel(applicationsPanel_, menus_->applicationsToggle, on); });
+    connect(menus_->detailsToggle, &QAction::toggled, this,
+            [this](bool on) { togglePanel(detailsPanel_, menus_->detailsToggle, on); });
+    connect(menus_->cardsToggle, &QAction::toggled, this, [this](bool on) { togglePanel(cardsPanel_, menus_->cardsToggle, on); });
+    connect(menus_->restoreView, &QAction::triggered, this, &TQVPapyrineMainForm::restoreDefaultView);
+    connect(menus_->users, &QAction::triggered, this, &TQVPapyrineMainForm::editUsersCommand);
+    connect(menus_->preferences, &QAction::triggered, this, &TQVPapyrineMainForm::preferencesCommand);
+    connect(menus_->backupFolder, &QAction::triggered, this, &TQVPapyrineMainForm::backupFolderCommand);
+    connect(menus_->help, &QAction::triggered, this, &TQVPapyrineMainForm::openGuide);
+    connect(menus_->web, &QAction::triggered, this, &TQVPapyrineMainForm::openWebSite);
+    connect(menus_->support, &QAction::triggered, this, &TQVPapyrineMainForm::openSupport);
+    connect(menus_->about, &QAction::triggered, this, &TQVPapyrineMainForm::showAbout);
+    connect(menus_->logo, &QToolButton::clicked, this, &TQVPapyrineMainForm::openWebSite);
+    connect(menus_->listRemove, &QAction::triggered, this, &TQVPapyrineMainForm::removeCommand);
+    connect(menus_->listOpen, &QAction::triggered, this, &TQVPapyrineMainForm::openFileCommand);
+    connect(menus_->listOpenFolder, &QAction::triggered, this, &TQVPapyrineMainForm::openFolderCommand);
+    connect(menus_->listFindMissing, &QAction::triggered, this, &TQVPapyrineMainForm::findMissingCommand);
+    connect(menus_->listMenu, &QMenu::aboutToShow, this, [this] {
+        prepareListMenu(activeList_);
+        menus_->enableListMenu(activeList_->selectedPositions().size());
+    });
     auto *rename = new QAction(this);
     rename->setShortcut(Qt::Key_F2);
     addAction(rename);
-    connect(rename, &QAction::triggered, this, [this] {
-        if (nameEdit_->isVisible() && nameEdit_->isEnabled()) {
-            nameEdit_->setFocus();
-            nameEdit_->selectAll();
-        }
-    });
-    connect(userSelector_, &QComboBox::currentIndexChanged, this, [this] {
+    connect(rename, &QAction::triggered, detailsPanel_, &DetailsPanel::focusName);
+    connect(menus_->userSelector, &QComboBox::currentIndexChanged, this, [this] {
         if (!fillingUsers_) userChanged();
     });
-    connect(categorySelector_, &QComboBox::activated, this, [this] { reloadLists(); });
+    connect(menus_->categorySelector, &QComboBox::activated, this, [this] { reloadLists(); });
     connect(applicationsPanel_, &ApplicationsPanel::filterChanged, this, [this] {
         if (shown_) reloadLists();
     });
@@ -475,11 +249,9 @@ void TQVPapyrineMainForm::connectSignals() {
     connect(ramList_, &TQVListView::deletePressed, this, &TQVPapyrineMainForm::removeCommand);
     connect(ramList_, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         setActiveList(ramList_);
-        listMenu_->popup(ramList_->viewport()->mapToGlobal(p));
+        menus_->listMenu->popup(ramList_->viewport()->mapToGlobal(p));
     });
     connectCardSignals();
-    connect(formatSelector_, &QComboBox::activated, this, &TQVPapyrineMainForm::formatChosen);
-    connect(detailsCategory_, &QComboBox::activated, this, &TQVPapyrineMainForm::categoryChosen);
     for (QObject *target : {static_cast<QObject *>(ramList_->viewport()), static_cast<QObject *>(ramList_),
                             static_cast<QObject *>(applicationsPanel_), static_cast<QObject *>(detailsPanel_)})
         target->installEventFilter(this);
@@ -522,15 +294,15 @@ void TQVPapyrineMainForm::showEvent(QShowEvent *event) {
 
 void TQVPapyrineMainForm::firstShow() {
     if (const auto user = data_.defaultUser()) {
-        const int index = userSelector_->findData(QVariant::fromValue(*user));
+        const int index = menus_->userSelector->findData(QVariant::fromValue(*user));
         fillingUsers_ = true;
-        userSelector_->setCurrentIndex(index >= 0 ? index : 0);
+        menus_->userSelector->setCurrentIndex(index >= 0 ? index : 0);
         fillingUsers_ = false;
     }
     if (!hasPlugins()) {
         for (QWidget *w : std::initializer_list<QWidget *>{applicationsPanel_, mainPanel_, detailsPanel_})
             w->setEnabled(false);
-        usersAction_->setEnabled(false);
+        menus_->users->setEnabled(false);
         QTimer::singleShot(0, this, [this] {
             showError(this, QString(kDamagedInstallation).arg(kProductName));
         });
@@ -624,32 +396,32 @@ void TQVPapyrineMainForm::installDemoFilesCommand() {
 // ---- users and lists ---------------------------------------------------------
 
 std::optional<uint32_t> TQVPapyrineMainForm::selectedUser() const {
-    if (userSelector_->currentIndex() < 0) return std::nullopt;
-    return userSelector_->currentData().value<uint32_t>();
+    if (menus_->userSelector->currentIndex() < 0) return std::nullopt;
+    return menus_->userSelector->currentData().value<uint32_t>();
 }
 
 void TQVPapyrineMainForm::fillUserSelector() {
     fillingUsers_ = true;
-    userSelector_->clear();
+    menus_->userSelector->clear();
     if (data_.palmUsers().active())
         for (const desktop::PalmUser &u : data_.palmUsers().users())
-            userSelector_->addItem(q(u.name), QVariant::fromValue(u.id));
+            menus_->userSelector->addItem(q(u.name), QVariant::fromValue(u.id));
     fillingUsers_ = false;
 }
 
 void TQVPapyrineMainForm::refreshUsers(std::optional<uint32_t> select) {
     if (!select) select = selectedUser();
     fillUserSelector();
-    if (userSelector_->count() > 0) {
-        int index = select ? userSelector_->findData(QVariant::fromValue(*select)) : -1;
+    if (menus_->userSelector->count() > 0) {
+        int index = select ? menus_->userSelector->findData(QVariant::fromValue(*select)) : -1;
         if (index < 0) {
             const auto last = platform::Registry::readString(platform::Hive::CurrentUser,
                                                              desktop::kPalmPreferencesKey, "LastUserName");
             const auto id = last ? data_.palmUsers().idFromName(*last) : std::nullopt;
-            index = id ? userSelector_->findData(QVariant::fromValue(*id)) : -1;
+            index = id ? menus_->userSelector->findData(QVariant::fromValue(*id)) : -1;
         }
         fillingUsers_ = true;
-        userSelector_->setCurrentIndex(index);
+        menus_->userSelector->setCurrentIndex(index);
         fillingUsers_ = false;
     }
     userChanged();
@@ -686,42 +458,40 @@ void TQVPapyrineMainForm::userChanged() {
 }
 
 void TQVPapyrineMainForm::fillInternetStorage() {
-    internetMenu_->clear();
+    menus_->internetMenu->clear();
     ftpAccounts_ = desktop::FtpAccounts();
     ftpAccounts_ = data_.plugins()->loadFtpAccounts(data_.userDirectory());
     const QVDP_FtpAccounts &list = ftpAccounts_.list();
     auto text = [](const char *t) { return t ? QString::fromUtf8(t) : QString(); };
     for (uint32_t i = 0; list.items && i < list.count; ++i) {
         const QVDP_FtpAccount &account = list.items[i];
-        QAction *item = internetMenu_->addAction(text(account.accountName));
+        QAction *item = menus_->internetMenu->addAction(text(account.accountName));
         item->setStatusTip(QString("Connect to %1").arg(item->text()));
         const QString address =
             ftpAddress(text(account.host), account.port, text(account.userName), text(account.password));
         connect(item, &QAction::triggered, this, [address] { openWithDesktop(address); });
     }
-    if (internetMenu_->isEmpty()) {
-        QAction *ftp = internetMenu_->addAction("Tarvoc FTP");
+    if (menus_->internetMenu->isEmpty()) {
+        QAction *ftp = menus_->internetMenu->addAction("Tarvoc FTP");
         ftp->setStatusTip("Connect to Tarvoc FTP");
         connect(ftp, &QAction::triggered, this, [] { openWithDesktop(ftpAddress(kDefaultFtpHost, 21, {}, {})); });
     }
 }
 
 void TQVPapyrineMainForm::fillCategorySelectors() {
-    categorySelector_->clear();
-    detailsCategory_->clear();
-    categorySelector_->addItem("All", desktop::kAllCategories);
-    for (const desktop::CategoryChoice &c : desktop::categoryChoices(categories_)) {
-        categorySelector_->addItem(q(c.name), c.id);
-        detailsCategory_->addItem(q(c.name), c.id);
-    }
-    categorySelector_->setCurrentIndex(0);
+    const auto choices = desktop::categoryChoices(categories_);
+    menus_->categorySelector->clear();
+    menus_->categorySelector->addItem("All", desktop::kAllCategories);
+    for (const desktop::CategoryChoice &c : choices) menus_->categorySelector->addItem(q(c.name), c.id);
+    menus_->categorySelector->setCurrentIndex(0);
+    detailsPanel_->setCategories(choices);
 }
 
 void TQVPapyrineMainForm::fillApplications() { applicationsPanel_->fill(hasPlugins() ? data_.plugins() : nullptr); }
 
 uint32_t TQVPapyrineMainForm::toolbarCategory() const {
-    return categorySelector_->currentIndex() < 0 ? desktop::kAllCategories
-                                                 : categorySelector_->currentData().toUInt();
+    return menus_->categorySelector->currentIndex() < 0 ? desktop::kAllCategories
+                                                 : menus_->categorySelector->currentData().toUInt();
 }
 
 uint32_t TQVPapyrineMainForm::applicationFilter() const { return applicationsPanel_->filter(); }
@@ -795,93 +565,16 @@ std::vector<TQVDBRecord *> TQVPapyrineMainForm::selectedEntries() const {
 // ---- details -------------------------------------------------------------------
 
 void TQVPapyrineMainForm::showDetails() {
-    if (!detailsPanel_->isVisible() && shown_) {
-        updateCommands();
-        return;
-    }
-    const auto selected = selectedEntries();
-    if (selected.empty()) {
-        detailsStack_->setCurrentIndex(0);
-        updateCommands();
-        return;
-    }
-    detailsStack_->setCurrentIndex(1);
-    TQVDBRecord &e = *selected.front();
-    const qv::SyncFileRecord &r = e.record;
-    bool synced = false;
-    for (const TQVDBRecord *s : selected) synced = synced || s->synchronized();
-    const bool one = selected.size() == 1;
-    const bool card = r.locationKind != qv::kLocationRam;
-    cardPathLabel_->setVisible(card);
-    cardPathEdit_->setVisible(card);
-    formatSelector_->clear();
-    if (one) {
-        nameEdit_->setText(q(r.handheldName));
-        nameEdit_->setCursorPosition(0);
-        nameEdit_->setEnabled(true);
-        nameEdit_->setReadOnly(synced);
-        fullPath_->setText(q(r.desktopPath));
-        fileSize_->setText(q(desktop::desktopFileSizeText(r.desktopPath)));
-        if (const desktop::TQVPlugin *plugin = data_.plugins()->pluginById(int32_t(r.pluginId)))
-            for (const desktop::FormatChoice &c : plugin->handheldFormatChoices(int32_t(r.desktopFormat)))
-                formatSelector_->addItem(q(c.name), c.id);
-        formatSelector_->setCurrentIndex(formatSelector_->findData(int32_t(r.handheldFormat)));
-        formatSelector_->setEnabled(!synced);
-    } else {
-        nameEdit_->clear();
-        nameEdit_->setEnabled(false);
-        formatSelector_->setEnabled(false);
-    }
-    for (QWidget *w : std::initializer_list<QWidget *>{fullPath_, fileSize_}) {
-        w->setVisible(one);
-        if (auto *label = w->parentWidget()->layout()->itemAt(
-                w->parentWidget()->layout()->indexOf(w) - 1)->widget())
-            label->setVisible(one);
-    }
-    int location = 0;
-    for (int i = 1; i < locationSelector_->count(); ++i)
-        if (desktop::isAtPlace(r, placeTarget(locationSelector_->itemData(i).toInt()))) location = i;
-    locationSelector_->setCurrentIndex(location);
-    locationSelector_->setEnabled(!synced);
-    detailsCategory_->setEnabled(!synced);
-    int categoryIndex = detailsCategory_->findData(r.palmCategory);
-    if (one && categoryIndex < 0) categoryIndex = detailsCategory_->count() - 1;
-    if (!one)
-        for (const TQVDBRecord *s : selected)
-            if (s->record.palmCategory != r.palmCategory) categoryIndex = -1;
-    detailsCategory_->setCurrentIndex(categoryIndex);
-    cardPathEdit_->setText(q(r.cardFolder));
-    cardPathEdit_->setReadOnly(synced);
-    QString info;
-    if (!one) {
-        info = synced ? "Some of the selected files have already been synchronized. You can modify their "
-                        "properties on the Palm device. "
-                      : "The files will be uploaded on your Palm device during the next synchronization. ";
-    } else {
-        info = r.syncMode == 1 ? "Papyrine will keep track of changes made to this file and synchronize the "
-                                 "updated file to your PDA or SmartPhone. "
-                               : "Changes made to this file will not be synchronized to your Palm PDA. ";
-        info += qv::fileStatusLongText(desktop::displayStatus(e));
-        if (synced) info += QString("\n") + desktop::kAlreadySynchronizedText;
-    }
-    infoText_->setText(info);
+    // A hidden panel is filled again when it is shown.
+    if (detailsPanel_->isVisible() || !shown_) detailsPanel_->showSelection();
     updateCommands();
 }
 
 void TQVPapyrineMainForm::updateCommands() {
-    const auto selected = activeList_->selectedPositions();
-    removeAction_->setEnabled(!selected.empty());
-    for (QAction *a : {openAction_, openFolderAction_, findMissingAction_}) a->setEnabled(selected.size() == 1);
     const auto entries = selectedEntries();
-    findMissingAction_->setText(entries.size() == 1 && desktop::displayStatus(*entries.front()) == qv::kMissingDesktopFile
-                                    ? "Find Missing Desktop File" : "Change File Source");
-    const bool canAdd = hasPlugins() && userSelector_->count() > 0;
-    addAction_->setEnabled(canAdd);
-    addToRamAction_->setEnabled(canAdd);
-    locationMenu_->setEnabled(canAdd);
-    addButton_->setEnabled(canAdd);
-    manageCardsAction_->setEnabled(canAdd);
-    preferencesAction_->setEnabled(canAdd);
+    menus_->enableForSelection(activeList_->selectedPositions().size(),
+                               entries.size() == 1 && desktop::displayStatus(*entries.front()) == qv::kMissingDesktopFile);
+    menus_->enableAdding(hasPlugins() && menus_->userSelector->count() > 0);
 }
 
 void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visible) {
@@ -892,18 +585,19 @@ void TQVPapyrineMainForm::togglePanel(QWidget *panel, QAction *action, bool visi
 }
 
 void TQVPapyrineMainForm::restoreDefaultView() {
-    for (auto [panel, action] : {std::pair<QWidget *, QAction *>{applicationsPanel_, applicationsToggle_},
-                                 std::pair{detailsPanel_, detailsToggle_}, std::pair{cardsPanel_, cardsToggle_}})
+    using Panel = std::pair<QWidget *, QAction *>;
+    for (auto [panel, action] : {Panel{applicationsPanel_, menus_->applicationsToggle}, Panel{detailsPanel_, menus_->detailsToggle},
+                                 Panel{cardsPanel_, menus_->cardsToggle}})
         if (!panel->isVisible()) togglePanel(panel, action, true);
 }
 
 // ---- adding --------------------------------------------------------------------
 
 void TQVPapyrineMainForm::addFilesCommand() {
-    if (!commitActiveEdit() || !addAction_->isEnabled()) return;
+    if (!commitActiveEdit() || !menus_->add->isEnabled()) return;
     // With places besides the handheld, the button asks where to.
-    if (sender() == addAction_ && locationMenu_->actions().size() > 1) {
-        locationMenu_->popup(addButton_->mapToGlobal(QPoint(0, addButton_->height())));
+    if (sender() == menus_->add && menus_->locationMenu->actions().size() > 1) {
+        menus_->locationMenu->popup(menus_->addButton->mapToGlobal(QPoint(0, menus_->addButton->height())));
         return;
     }
     const QStringList files = QFileDialog::getOpenFileNames(this, "Select Files to Add", QString(), "All Files (*)");
@@ -1004,106 +698,6 @@ void TQVPapyrineMainForm::findMissingCommand() {
     showDetails();
 }
 
-// ---- edits in the details --------------------------------------------------------
-
-void TQVPapyrineMainForm::beginEdit(QLineEdit *edit) {
-    if (activeEdit_ == edit) return;
-    const auto entries = selectedEntries();
-    if (entries.empty()) return;
-    activeEdit_ = edit;
-    // The remembered text is what is stored, whatever was typed already.
-    const qv::SyncFileRecord &r = entries.front()->record;
-    editStartText_ = q(edit == nameEdit_ ? r.handheldName : r.cardFolder);
-}
-
-bool TQVPapyrineMainForm::commitActiveEdit() {
-    if (activeEdit_ == nameEdit_) return commitNameEdit();
-    if (activeEdit_ == cardPathEdit_) return commitCardPathEdit();
-    return true;
-}
-
-bool TQVPapyrineMainForm::commitNameEdit() {
-    const auto entries = selectedEntries();
-    const QString text = nameEdit_->text();
-    if (text == editStartText_ || entries.size() != 1 || committing_) {
-        activeEdit_ = nullptr;
-        return true;
-    }
-    committing_ = true;
-    TQVDBRecord &e = *entries.front();
-    const desktop::EditOutcome outcome = desktop::renameEntry(data_.files(), e, text.toStdString());
-    if (outcome.ok()) {
-        editStartText_ = text;
-        activeEdit_ = nullptr;
-    } else {
-        showError(this, q(outcome.message));
-        if (outcome.problem == desktop::EditProblem::NotStored) {
-            nameEdit_->setText(q(e.record.handheldName));
-            editStartText_ = nameEdit_->text();
-            nameEdit_->setFocus();
-        } else {
-            nameEdit_->setFocus();
-            nameEdit_->selectAll();
-        }
-    }
-    committing_ = false;
-    return outcome.ok();
-}
-
-bool TQVPapyrineMainForm::commitCardPathEdit() {
-    const QString text = cardPathEdit_->text();
-    const auto entries = selectedEntries();
-    if (text == editStartText_ || entries.empty() || committing_) {
-        activeEdit_ = nullptr;
-        return true;
-    }
-    committing_ = true;
-    const desktop::EditOutcome outcome = desktop::setCardFolder(data_.files(), entries, text.toStdString());
-    if (outcome.ok()) {
-        activeEdit_ = nullptr;
-    } else {
-        showError(this, q(outcome.message));
-        if (outcome.problem == desktop::EditProblem::NotStored) {
-            cardPathEdit_->setText(q(outcome.entry->record.cardFolder));
-            editStartText_ = cardPathEdit_->text();
-            cardPathEdit_->setFocus();
-        } else {
-            cardPathEdit_->setFocus();
-            cardPathEdit_->selectAll();
-        }
-    }
-    committing_ = false;
-    return outcome.ok();
-}
-
-void TQVPapyrineMainForm::formatChosen(int index) {
-    const auto entries = selectedEntries();
-    if (entries.size() != 1 || index < 0) return;
-    TQVDBRecord &e = *entries.front();
-    const int32_t format = formatSelector_->itemData(index).toInt();
-    if (format == int32_t(e.record.handheldFormat)) return;
-    desktop::FileAdder adder(*data_.plugins(), data_.files(), data_.settings(), &nameQuestion_);
-    if (!desktop::changeHandheldFormat(data_.files(), adder, e, format)) {
-        showError(this, desktop::kCannotChangeFormat);
-        formatSelector_->setCurrentIndex(formatSelector_->findData(int32_t(e.record.handheldFormat)));
-        formatSelector_->setFocus();
-        return;
-    }
-    nameEdit_->setText(q(e.record.handheldName));
-}
-
-void TQVPapyrineMainForm::categoryChosen(int index) {
-    if (index < 0) return;
-    const uint32_t category = detailsCategory_->itemData(index).toUInt();
-    const auto entries = selectedEntries();
-    const desktop::EditOutcome outcome = desktop::setPalmCategory(data_.files(), entries, category);
-    if (!outcome.ok()) {
-        showError(this, q(outcome.message));
-        detailsCategory_->setCurrentIndex(detailsCategory_->findData(outcome.entry->record.palmCategory));
-        detailsCategory_->setFocus();
-    }
-}
-
 // ---- other commands -------------------------------------------------------------
 
 void TQVPapyrineMainForm::editUsersCommand() {
@@ -1144,38 +738,8 @@ void TQVPapyrineMainForm::showAbout() {
 
 bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (cardDragEvent(watched, event)) return true;
+    if (detailsPanel_->applicationEvent(watched, event)) return true;
     const QEvent::Type type = event->type();
-    if ((watched == nameEdit_ || watched == cardPathEdit_)) {
-        auto *edit = static_cast<QLineEdit *>(watched);
-        if (type == QEvent::FocusIn && !committing_) {
-            beginEdit(edit);
-        } else if (type == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Escape) {
-                edit->setText(editStartText_);
-                edit->selectAll();
-                return true;
-            }
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                commitActiveEdit();
-                return true;
-            }
-        } else if (type == QEvent::FocusOut && activeEdit_ == edit && !committing_ &&
-                   !QApplication::activeModalWidget()) {
-            commitActiveEdit();
-        }
-    }
-    if (watched == fullPath_ && type == QEvent::MouseButtonRelease) {
-        openFileCommand();
-        return true;
-    }
-    if (activeEdit_ && !committing_ &&
-        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this) {
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        const QRect rect(activeEdit_->mapToGlobal(QPoint(0, 0)), activeEdit_->size());
-        if (!rect.contains(global) && !commitActiveEdit()) return true;
-    }
     const bool listTarget = watched == ramList_->viewport() || watched == ramList_;
     const bool sidePanel = watched == applicationsPanel_ || watched == detailsPanel_;
     if ((listTarget || sidePanel) && type == QEvent::DragLeave) activation_->stop();
@@ -1183,7 +747,7 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
         // A drag that stays a second brings the window to the front.
         if (!activation_->isActive()) activation_->start();
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        const bool accept = listTarget && hasPlugins() && userSelector_->count() > 0 &&
+        const bool accept = listTarget && hasPlugins() && menus_->userSelector->count() > 0 &&
                             drag->source() == nullptr && !droppedPaths(drag->mimeData()).empty();
         if (accept) drag->acceptProposedAction();
         else drag->ignore();
@@ -1193,7 +757,7 @@ bool TQVPapyrineMainForm::eventFilter(QObject *watched, QEvent *event) {
         activation_->stop();
         auto *drop = static_cast<QDropEvent *>(event);
         const auto paths = droppedPaths(drop->mimeData());
-        if (drop->source() == nullptr && !paths.empty() && hasPlugins() && userSelector_->count() > 0) {
+        if (drop->source() == nullptr && !paths.empty() && hasPlugins() && menus_->userSelector->count() > 0) {
             drop->acceptProposedAction();
             // Added after the drop has ended, so that the dragging program is free.
             QTimer::singleShot(0, this, [this, paths] { dropFiles(paths); });
@@ -1264,9 +828,9 @@ void TQVPapyrineMainForm::restoreWindowState() {
     }
     setGeometry(g);
     if (s.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-    togglePanel(applicationsPanel_, applicationsToggle_, s.applicationsVisible);
-    togglePanel(detailsPanel_, detailsToggle_, s.detailsVisible);
-    togglePanel(cardsPanel_, cardsToggle_, s.cardsVisible);
+    togglePanel(applicationsPanel_, menus_->applicationsToggle, s.applicationsVisible);
+    togglePanel(detailsPanel_, menus_->detailsToggle, s.detailsVisible);
+    togglePanel(cardsPanel_, menus_->cardsToggle, s.cardsVisible);
     const ColumnWidths widths = columnWidths(g.width() - 2 * columns_->handleWidth(), true, s.applicationsWidth,
                                              true, s.detailsWidth);
     columns_->setSizes({widths.applications, widths.main, widths.details});

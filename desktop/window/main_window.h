@@ -15,6 +15,7 @@
 #include "image_list_box.h"
 #include "file_adder.h"
 #include "list_texts.h"
+#include "main_menus.h"
 #include "window_endpoint.h"
 
 #include <QMainWindow>
@@ -29,18 +30,15 @@
 class QAction;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
 class QSocketNotifier;
 class QSplitter;
-class QStackedWidget;
 class QTabBar;
 class QTimer;
-class QToolButton;
 
 namespace desk {
 
 class ApplicationsPanel;
+class DetailsPanel;
 class CondCommThread;
 
 class TQVPapyrineMainForm : public QMainWindow {
@@ -102,9 +100,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildActions();
-    void buildMenus();
-    void buildToolBar();
     QWidget *buildApplicationsPanel();
     QWidget *buildMainPanel();
     QWidget *buildDetailsPanel();
@@ -144,7 +139,8 @@ private:
     void selectRowOf(TQVListView *list, const desktop::TQVDBRecord &entry);
     void addFilesToPlace(int placeIndex);
     void moveCommand();
-    void locationChosen(int index);
+    // The details' location item of the place was chosen.
+    void locationChosen(int placeIndex);
     void prepareListMenu(TQVListView *list);
     // Drags over and drops on the lists that carry rows or files for a card.
     bool cardDragEvent(QObject *watched, QEvent *event);
@@ -178,13 +174,8 @@ private:
     void stopConduitThread();
     void closeConduitWindow();
 
-    // Marks the edit as the one being changed and remembers the stored text.
-    void beginEdit(QLineEdit *edit);
-    bool commitNameEdit();
-    bool commitCardPathEdit();
+    // Stores the details' edit being changed; false when it was refused.
     bool commitActiveEdit();
-    void formatChosen(int index);
-    void categoryChosen(int index);
 
     void handOverLater(std::vector<std::string> paths);
     void addHandedOverFiles();
@@ -210,22 +201,15 @@ private:
     QTimer *activation_ = nullptr;
     bool shown_ = false;
     bool fillingUsers_ = false;
-    bool committing_ = false;
     bool exiting_ = false;
     CondCommThread *conduitThread_ = nullptr;
     QPointer<TFormConduitIsRunning> conduitWindow_;
-    QLineEdit *activeEdit_ = nullptr;
-    QString editStartText_;
 
-    QAction *addAction_, *removeAction_, *openAction_, *openFolderAction_, *findMissingAction_, *exitAction_,
-        *refreshAction_, *applicationsToggle_, *detailsToggle_, *cardsToggle_, *restoreViewAction_,
-        *usersAction_, *preferencesAction_, *backupFolderAction_, *helpAction_, *webAction_, *supportAction_, *aboutAction_, *addToRamAction_;
-    QMenu *locationMenu_, *internetMenu_, *listMenu_;
-    QToolButton *addButton_;
-    QComboBox *userSelector_, *categorySelector_;
+    std::unique_ptr<MainMenus> menus_;
     QSplitter *columns_, *mainSplitter_;
     ApplicationsPanel *applicationsPanel_;
-    QWidget *detailsPanel_, *cardsPanel_, *mainPanel_;
+    DetailsPanel *detailsPanel_;
+    QWidget *cardsPanel_, *mainPanel_;
     TQVListView *ramList_, *cardList_;
     QLabel *ramInfo_, *cardInfo_;
     TQVCardTabBar *cardTabs_;
@@ -236,11 +220,6 @@ private:
     std::optional<desktop::PlaceKey> shownPlace_;
     QComboBox *cardViewSelector_;
     QLabel *cardsTitle_, *cardsEmpty_;
-    QAction *manageCardsAction_, *listAddAction_, *listMoveAction_;
-    QStackedWidget *detailsStack_;
-    QLineEdit *nameEdit_, *cardPathEdit_;
-    QLabel *fullPath_, *fileSize_, *infoText_, *cardPathLabel_;
-    QComboBox *locationSelector_, *detailsCategory_, *formatSelector_;
 };
 
 }  // namespace desk

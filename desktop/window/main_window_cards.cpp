@@ -6,6 +6,7 @@
 
 #include "card_records.h"
 #include "desktop_text.h"
+#include "details_panel.h"
 #include "manage_cards_dialog.h"
 
 #include <QAction>
@@ -60,15 +61,15 @@ void TQVPapyrineMainForm::connectCardSignals() {
     connect(cardList_, &TQVListView::deletePressed, this, &TQVPapyrineMainForm::removeCommand);
     connect(cardList_, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         setActiveList(cardList_);
-        listMenu_->popup(cardList_->viewport()->mapToGlobal(p));
+        menus_->listMenu->popup(cardList_->viewport()->mapToGlobal(p));
     });
-    connect(listAddAction_, &QAction::triggered, this, [this] {
+    connect(menus_->listAdd, &QAction::triggered, this, [this] {
         if (activeList_ == ramList_) return addFilesToPlace(-1);
         if (cardTabs_->currentIndex() >= 0) addFilesToPlace(cardTabs_->tabData(cardTabs_->currentIndex()).toInt());
     });
-    connect(listMoveAction_, &QAction::triggered, this, &TQVPapyrineMainForm::moveCommand);
-    connect(locationSelector_, &QComboBox::activated, this, &TQVPapyrineMainForm::locationChosen);
-    connect(manageCardsAction_, &QAction::triggered, this, &TQVPapyrineMainForm::manageCardsCommand);
+    connect(menus_->listMove, &QAction::triggered, this, &TQVPapyrineMainForm::moveCommand);
+    connect(detailsPanel_, &DetailsPanel::locationChosen, this, &TQVPapyrineMainForm::locationChosen);
+    connect(menus_->manageCards, &QAction::triggered, this, &TQVPapyrineMainForm::manageCardsCommand);
     for (QObject *target : {static_cast<QObject *>(cardList_), static_cast<QObject *>(cardList_->viewport())})
         target->installEventFilter(this);
 }
@@ -92,8 +93,8 @@ AddTarget TQVPapyrineMainForm::placeTarget(int placeIndex) const {
 void TQVPapyrineMainForm::rebuildCardPlaces() {
     const std::optional<desktop::PlaceKey> kept = shownPlace_;
     QSignalBlocker blockTabs(cardTabs_);
-    locationSelector_->clear();
-    locationSelector_->addItem(placeIcon(desktop::kPicturePalmDevice), "Palm Device", -1);
+    detailsPanel_->clearLocations();
+    detailsPanel_->addLocation(placeIcon(desktop::kPicturePalmDevice), "Palm Device", -1);
     while (cardTabs_->count() > 0) cardTabs_->removeTab(0);
     const auto &cards = data_.cards();
     const desktop::TQVCardList none;
@@ -108,7 +109,7 @@ void TQVPapyrineMainForm::rebuildCardPlaces() {
         cardTabs_->setTabData(tab, index);
         if (desktop::placePicture(*place) == desktop::kPictureCardAbsent)
             cardTabs_->setTabToolTip(tab, desktop::kCardNotFoundHint);
-        locationSelector_->addItem(icon, q(place->name), index);
+        detailsPanel_->addLocation(icon, q(place->name), index);
     }
     const bool tabs = cardTabs_->count() > 0;
     if (!tabs) cardsTitle_->setText(desktop::kNoCardTabsTitle);
@@ -130,16 +131,16 @@ void TQVPapyrineMainForm::notePlace() {
 }
 
 void TQVPapyrineMainForm::fillLocationMenu() {
-    locationMenu_->clear();
-    addToRamAction_->setIcon(placeIcon(desktop::kPicturePalmDevice));
-    locationMenu_->addAction(addToRamAction_);
+    menus_->locationMenu->clear();
+    menus_->addToRam->setIcon(placeIcon(desktop::kPicturePalmDevice));
+    menus_->locationMenu->addAction(menus_->addToRam);
     const auto &cards = data_.cards();
     if (!cards) return;
     const auto places = desktop::menuPlaces(cardView_, *cards);
-    if (!places.empty()) locationMenu_->addSeparator();
+    if (!places.empty()) menus_->locationMenu->addSeparator();
     for (const TQVCard *place : places) {
         const int index = int(place - cards->cards().data());
-        QAction *item = locationMenu_->addAction(placeIcon(desktop::placePicture(*place)), q(place->name));
+        QAction *item = menus_->locationMenu->addAction(placeIcon(desktop::placePicture(*place)), q(place->name));
         item->setStatusTip("Add file(s) to memory card");
         connect(item, &QAction::triggered, this, [this, index] { addFilesToPlace(index); });
     }
@@ -221,7 +222,7 @@ void TQVPapyrineMainForm::selectRowOf(TQVListView *list, const TQVDBRecord &entr
 }
 
 void TQVPapyrineMainForm::addFilesToPlace(int placeIndex) {
-    if (!commitActiveEdit() || !addAction_->isEnabled()) return;
+    if (!commitActiveEdit() || !menus_->add->isEnabled()) return;
     const AddTarget target = placeTarget(placeIndex);
     if (target.kind != qv::kLocationRam) selectPlaceTab(target.kind, target.identity);
     const QStringList files = QFileDialog::getOpenFileNames(this, "Select Files to Add", QString(), "All Files (*)");
@@ -240,17 +241,17 @@ void TQVPapyrineMainForm::prepareListMenu(TQVListView *list) {
     for (const TQVDBRecord *e : entries) synced = synced || e->synchronized();
     const bool movable = !entries.empty() && !synced;
     if (list == ramList_) {
-        listAddAction_->setText("Add File(s) to Palm Device");
-        listAddAction_->setEnabled(addAction_->isEnabled());
-        listMoveAction_->setText(place ? QString("Move File(s) to %1").arg(q(place->name))
+        menus_->listAdd->setText("Add File(s) to Palm Device");
+        menus_->listAdd->setEnabled(menus_->add->isEnabled());
+        menus_->listMove->setText(place ? QString("Move File(s) to %1").arg(q(place->name))
                                        : QString("Move File(s) to Card"));
-        listMoveAction_->setEnabled(place && movable);
+        menus_->listMove->setEnabled(place && movable);
     } else {
-        listAddAction_->setText(place ? QString("Add File(s) to %1").arg(q(place->name))
+        menus_->listAdd->setText(place ? QString("Add File(s) to %1").arg(q(place->name))
                                       : QString("Add File(s) to Card"));
-        listAddAction_->setEnabled(place && addAction_->isEnabled());
-        listMoveAction_->setText("Move File(s) to Palm Device");
-        listMoveAction_->setEnabled(movable);
+        menus_->listAdd->setEnabled(place && menus_->add->isEnabled());
+        menus_->listMove->setText("Move File(s) to Palm Device");
+        menus_->listMove->setEnabled(movable);
     }
 }
 
@@ -265,10 +266,10 @@ void TQVPapyrineMainForm::moveCommand() {
     }
 }
 
-void TQVPapyrineMainForm::locationChosen(int index) {
+void TQVPapyrineMainForm::locationChosen(int placeIndex) {
     const auto entries = selectedEntries();
-    if (entries.empty() || index < 0) return;
-    const AddTarget place = placeTarget(locationSelector_->itemData(index).toInt());
+    if (entries.empty()) return;
+    const AddTarget place = placeTarget(placeIndex);
     if (desktop::isAtPlace(entries.front()->record, place)) return;
     TQVListView *destination = nullptr;
     if (place.kind == qv::kLocationRam) destination = ramList_;
@@ -320,7 +321,7 @@ void TQVPapyrineMainForm::moveRows(TQVListView *source, const AddTarget &place, 
 // ---- drags ---------------------------------------------------------------------------
 
 bool TQVPapyrineMainForm::canAcceptFiles(const QMimeData *mime) const {
-    return hasPlugins() && userSelector_->count() > 0 && !droppedPaths(mime).empty();
+    return hasPlugins() && menus_->userSelector->count() > 0 && !droppedPaths(mime).empty();
 }
 
 bool TQVPapyrineMainForm::cardDragEvent(QObject *watched, QEvent *event) {
@@ -397,7 +398,7 @@ void TQVPapyrineMainForm::tabDropped(const QMimeData *mime, int tab) {
 // ---- the card manager ------------------------------------------------------------------
 
 void TQVPapyrineMainForm::manageCardsCommand() {
-    if (!commitActiveEdit() || !manageCardsAction_->isEnabled() || !data_.cards()) return;
+    if (!commitActiveEdit() || !menus_->manageCards->isEnabled() || !data_.cards()) return;
     TFormCards dialog(this, *data_.cards(), data_.files());
     dialog.exec();
     if (!dialog.changed()) return;

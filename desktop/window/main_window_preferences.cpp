@@ -11,7 +11,7 @@ namespace desk {
 
 void TQVPapyrineMainForm::preferencesCommand() {
     if (!commitActiveEdit() || !hasPlugins()) return;
-    if (userSelector_->count() == 0) {
+    if (menus_->userSelector->count() == 0) {
         showError(this, "You don't have any Palm user created. Please create one first.");
         return;
     }
@@ -21,14 +21,14 @@ void TQVPapyrineMainForm::preferencesCommand() {
         return;
     }
     desktop::PreferenceStores stores(*data_.plugins(), data_.palmUsers(), *user, desktop::desktopSettingsPath());
-    TFormPreferences dialog(this, userSelector_->currentText(), stores.load(),
+    TFormPreferences dialog(this, menus_->userSelector->currentText(), stores.load(),
                             [&stores](const desktop::Preferences &values) { return stores.save(values); });
     // Entries added from now on take the new modes and card folder.
     if (dialog.exec() == QDialog::Accepted) data_.setSettings(dialog.values().newEntries);
 }
 
 void TQVPapyrineMainForm::backupFolderCommand() {
-    if (userSelector_->count() == 0 || !hasPlugins()) return;
+    if (menus_->userSelector->count() == 0 || !hasPlugins()) return;
     std::string error;
     const auto folder =
         desktop::makeBackupFolder(data_.userDirectory(), data_.plugins()->first()->pluginFolder(), error);

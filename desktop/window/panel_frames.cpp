@@ -1,9 +1,12 @@
 #include "panel_frames.h"
 
+#include "window_layout.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace desk {
 
@@ -38,6 +41,18 @@ QLabel *infoLine(const QString &name) {
     label->setAutoFillBackground(true);
     label->setStyleSheet("QLabel { background: rgb(212,208,200); color: black; border-top: 1px solid gray; }");
     return label;
+}
+
+QVBoxLayout *frameSidePanel(QWidget *panel, const QString &name, const QString &caption, const QString &titleName,
+                            QToolButton **close) {
+    panel->setObjectName(name);
+    panel->setMinimumWidth(kSidePanelMinimum);
+    panel->setAcceptDrops(true);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(titleBar(caption, titleName, close));
+    return layout;
 }
 
 }  // namespace desk

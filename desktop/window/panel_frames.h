@@ -7,6 +7,7 @@
 
 class QLabel;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace desk {
@@ -16,5 +17,10 @@ namespace desk {
 QWidget *titleBar(const QString &caption, const QString &name, QToolButton **close = nullptr);
 // The line under a list that counts its files.
 QLabel *infoLine(const QString &name);
+// Frames a side panel (Applications, File Details): named, at least the
+// side panel width, taking drags, its title bar on top of the column
+// returned; close receives the title bar's close button.
+QVBoxLayout *frameSidePanel(QWidget *panel, const QString &name, const QString &caption, const QString &titleName,
+                            QToolButton **close);
 
 }  // namespace desk

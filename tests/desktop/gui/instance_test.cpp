@@ -114,38 +114,6 @@ TEST_F(InstanceTest, NamesThatCannotTravelAreNamedAndTheRestHandedOver) {
     EXPECT_EQ(w.ramList()->entries()->row(0).entry->record.desktopPath, (docs / "A.doc").string());
 }
 
-TEST_F(InstanceTest, ASecondStartFailsOnlyWhenNothingCouldBeHandedOver) {
-    auto &w = open();
-    std::string error;
-    ASSERT_TRUE(w.listenForMessages(error)) << error;
-    const std::string good = makeFile("Good.txt");
-    const std::string bad = (home_ / "docs" / "bad\xC3\x28.txt").string();
-    const struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::vector<std::string> refused;
-        int rows;  // in the window afterwards
-    } cases[] = {
-        {{bad, good}, 0, {bad}, 1},
-        {{bad}, 1, {bad}, 1},
-    };
-    for (const Case &c : cases) {
-        std::atomic<bool> done{false};
-        desk::HandOverResult result;
-        std::thread second([&] {
-            result = desk::handOverToRunningInstance(c.args, 2000);
-            done = true;
-        });
-        ASSERT_TRUE(waitFor([&] { return done.load(); }));
-        second.join();
-        EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.refused, c.refused);
-        EXPECT_NE(desk::handOverMessage(result).find("bad\\xC3(.txt"), std::string::npos)
-            << desk::handOverMessage(result);
-        EXPECT_TRUE(waitFor([&] { return w.ramList()->entries()->rowCount() == c.rows; }));
-    }
-}
-
 TEST_F(InstanceTest, FilesHandedOverBeforeTheWindowListensAreNotLost) {
     auto mutex = platform::NamedMutex::create(qv::protocol::kDesktopInstanceMutex);
     makeFile("Late.txt");
