@@ -342,8 +342,8 @@ int runSlidesToPresentation(const fs::path &runFolder, OfficeInstance &office, c
     // The handheld's file is read and checked whole before anything else.
     SlidesFile slides;
     if (!readSlidesFile(slidesPath.string(), slides, why)) return kExitFailed;
-    std::vector<PlannedSlide> checked;
-    if (!planSlides(slides, 0, checked, why)) return kExitFailed;
+    std::vector<size_t> places;
+    if (!slidePlaces(slides, places, why)) return kExitFailed;
 
     std::error_code ec;
     const bool onto = fs::is_regular_file(presentation, ec) && fs::file_size(presentation, ec) > 0;
