@@ -460,6 +460,14 @@ int editSlides(const Location &where, const std::string &name, const SlideEdit &
     return storeEdit(where, name, qvimage::encodeSlidesFile(slides), name, o);
 }
 
+int editDocsText(const Location &where, const std::string &name, const DocEdit &edit, const DocumentOptions &o) {
+    std::vector<uint8_t> bytes;
+    if (const int32_t e = readDocument(where, name, o.container, bytes)) return report("cannot read \"" + name + "\"", e);
+    std::string why;
+    if (!applyDocEdit(bytes, edit, why)) return problem("\"" + name + "\": " + why);
+    return storeEdit(where, name, bytes, name, o);
+}
+
 int getDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o) {
     std::vector<uint8_t> bytes;
     const int32_t e = readDocument(where, name, o.container, bytes);

@@ -4,6 +4,7 @@
 // sets a record's flags. A location is "ram" or "card:<slot>:<folder>".
 #pragma once
 
+#include "doc_edits.h"
 #include "slide_edits.h"
 
 #include <cstdint>
@@ -44,6 +45,9 @@ int editDocument(const Location &where, const std::string &name, const std::stri
 // The presentation's Slides file changed as the handheld's presentation
 // program saves an edit.
 int editSlides(const Location &where, const std::string &name, const SlideEdit &edit, const DocumentOptions &o);
+// The word-processing document's Docs file changed as the handheld's
+// editor saves an edit.
+int editDocsText(const Location &where, const std::string &name, const DocEdit &edit, const DocumentOptions &o);
 int getDocument(const Location &where, const std::string &name, const std::string &file, const DocumentOptions &o);
 int deleteDocument(const Location &where, const std::string &name, const DocumentOptions &o);
 int setDocumentFlags(const Location &where, const std::string &name, uint8_t flags, const DocumentOptions &o);

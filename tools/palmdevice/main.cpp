@@ -59,6 +59,9 @@ const char kUsage[] =
     "  slide-move <hh> <location> <name> <from> <to>\n"
     "  slide-text <hh> <location> <name> <n> <text>   the first text box's text\n"
     "  slide-add <hh> <location> <name> <after> <text> a new slide (after 0: first)\n"
+    "  doc-append <hh> <location> <name> <text>       a paragraph at the end of a Docs document\n"
+    "  doc-replace <hh> <location> <name> <n> <text>  paragraph n's text (from 1, cells included)\n"
+    "  doc-remove-paragraph <hh> <location> <name> <n>\n"
     "  (document and list commands take --list NAME and --paths NAME)\n";
 
 int usage() {
@@ -408,6 +411,24 @@ std::optional<SlideEdit> parseSlideEdit(const std::string &command, const std::v
     return std::nullopt;
 }
 
+// A Docs document command's edit: its paragraph number and text after the name.
+std::optional<DocEdit> parseDocEdit(const std::string &command, const std::vector<std::string> &p) {
+    DocEdit edit;
+    if (command == "doc-append" && p.size() == 4) {
+        edit.kind = DocEdit::Kind::Append;
+        edit.text = p[3];
+        return edit;
+    }
+    const bool replace = command == "doc-replace" && p.size() == 5;
+    if (!replace && !(command == "doc-remove-paragraph" && p.size() == 4)) return std::nullopt;
+    const auto n = parseInteger(p[3]);
+    if (!n || *n < 0) return std::nullopt;
+    edit.kind = replace ? DocEdit::Kind::Replace : DocEdit::Kind::Remove;
+    edit.paragraph = size_t(*n);
+    if (replace) edit.text = p[4];
+    return edit;
+}
+
 int documentCommand(const std::string &command, const Args &a) {
     if (a.positional.size() < 2) return usage();
     const auto where = parseLocation(a.positional[1]);
@@ -445,6 +466,11 @@ int documentCommand(const std::string &command, const Args &a) {
     if (command == "doc-edit" && p.size() == 4) return editDocument(*where, p[2], p[3], o);
     if (command == "doc-get" && p.size() == 4) return getDocument(*where, p[2], p[3], o);
     if (command == "doc-delete" && p.size() == 3) return deleteDocument(*where, p[2], o);
+    if (command == "doc-append" || command == "doc-replace" || command == "doc-remove-paragraph") {
+        const auto docEdit = parseDocEdit(command, p);
+        if (!docEdit) return usage();
+        return editDocsText(*where, p[2], *docEdit, o);
+    }
     if (command.rfind("slide-", 0) == 0) {
         const auto slideEdit = parseSlideEdit(command, p);
         if (!slideEdit) return usage();
