@@ -66,46 +66,39 @@ TEST(DocsParagraphs, ReadsBodyAndCellParagraphsWithTheirRunsFormatsAndPictures) 
 
 TEST(DocsParagraphs, NestedTablesAreNumberedAsTheyBegin) {
     using namespace conv;
-    MemoryStream out;
-    DocsStream stream(out);
-    DocsWriter w(stream);
-    w.header(DocsHeader());
-    w.sectionProps(DocsSection(), -1);
-    auto paragraph = [&](const char16_t *text) {
-        w.paragraphProps(DocsParagraph(), -1);
-        w.text(text, std::char_traits<char16_t>::length(text));
-        w.paragraphEnd();
-    };
-    w.tableStart(DocsTable(), -1);
-    w.rowStart(DocsRow{0, 2, 0}, -1);
-    w.cellStart(DocsCell{1, 0, 0}, -1);
-    paragraph(u"outer");
-    w.tableStart(DocsTable(), -1);
-    w.rowStart(DocsRow{0, 1, 0}, -1);
-    w.cellStart(DocsCell{1, 0, 0}, -1);
-    paragraph(u"inner");
-    w.cellEnd();
-    w.rowEnd(DocsRowEnd{0, {50}});
-    w.tableEnd();
-    w.cellEnd();
-    w.cellStart(DocsCell{2, 0, 0}, -1);
-    paragraph(u"outer again");
-    w.cellEnd();
-    w.rowEnd(DocsRowEnd{0, {100, 100}});
-    w.tableEnd();
-    w.tableStart(DocsTable(), -1);
-    w.rowStart(DocsRow{0, 1, 0}, -1);
-    w.cellStart(DocsCell{1, 0, 0}, -1);
-    paragraph(u"second");
-    w.cellEnd();
-    w.rowEnd(DocsRowEnd{0, {100}});
-    w.tableEnd();
-    w.sectionEnd();
-    w.endOfDocument();
+    const std::vector<uint8_t> bytes = mergetest::docsOf([](DocsWriter &w) {
+        auto paragraph = [&](const char16_t *text) {
+            w.paragraphProps(DocsParagraph(), -1);
+            w.text(text, std::char_traits<char16_t>::length(text));
+            w.paragraphEnd();
+        };
+        auto openCell = [&](uint8_t cells) {
+            w.tableStart(DocsTable(), -1);
+            w.rowStart(DocsRow{0, cells, 0}, -1);
+            w.cellStart(DocsCell{1, 0, 0}, -1);
+        };
+        auto closeTable = [&](uint8_t cells) {
+            w.cellEnd();
+            w.rowEnd(DocsRowEnd{0, std::vector<uint16_t>(cells, 100)});
+            w.tableEnd();
+        };
+        openCell(2);
+        paragraph(u"outer");
+        openCell(1);
+        paragraph(u"inner");
+        closeTable(1);
+        w.cellEnd();
+        w.cellStart(DocsCell{2, 0, 0}, -1);
+        paragraph(u"outer again");
+        closeTable(2);
+        openCell(1);
+        paragraph(u"second");
+        closeTable(1);
+    });
 
     EditableDocument document;
     std::string why;
-    ASSERT_TRUE(readEditableDocument(out.bytes(), document, why)) << why;
+    ASSERT_TRUE(readEditableDocument(bytes, document, why)) << why;
     std::vector<std::optional<CellPlace>> cells;
     for (const EditableParagraph &p : document.paragraphs) cells.push_back(p.cell);
     const std::vector<std::optional<CellPlace>> expected = {CellPlace{0, 0, 0}, CellPlace{1, 0, 0}, CellPlace{0, 0, 1},

@@ -188,6 +188,73 @@ TEST_F(ToolsTest, ACardPathTheCardCannotHoldIsRefusedBeforeAnyFolderIsMade) {
     EXPECT_EQ(device({"card-put", "hh", "1", desktop.string(), "/made/sub/a.txt"}).status, 0);
 }
 
+TEST_F(ToolsTest, TheHandheldEditsADocsDocumentsParagraphsOnACardAndRaisesItsStamp) {
+    using Bytes = std::vector<uint8_t>;
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes &p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    auto text = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    const Bytes header = {0x4D, 0x57, 0x51, 0x56, 0, 0x10, 0, 3, 0, 0, 0, 0, 0, 0, 0x0C, 0};
+    const Bytes section = {0, 0x0D, 1}, sectionEnd = {0, 8}, end = {0, 0x1B};
+    const Bytes left = {0, 0x0E, 2, 3}, centred = {0, 0x0E, 2, 6}, paragraphEnd = {0, 9};
+    const Bytes bold = {0, 5, 2, 1};
+    // A bold "Title", then "one" and "two" centred.
+    const Bytes original = join({header, section, left, bold, text("Title"), paragraphEnd, centred, text("one"),
+                                 paragraphEnd, centred, text("two"), paragraphEnd, sectionEnd, end});
+    ASSERT_EQ(device({"card-insert", "hh", "1"}).status, 0);
+    const std::string where = "card:1:/Documents";
+    auto r = device({"doc-new", "hh", where, "Memo.mwd", file("memo.mwd", original).string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    // Each edit rewrites its paragraph only; a new one is centred like the last.
+    const Bytes fullFormat = join({{0, 5, 18, 0, 12}, text("Times New Roman")});
+    struct Step {
+        std::vector<std::string> command;
+        Bytes after;
+    } steps[] = {
+        {{"doc-replace", "hh", where, "Memo.mwd", "1", "Summary"},
+         join({header, section, left, bold, text("Summary"), paragraphEnd, centred, text("one"), paragraphEnd,
+               centred, text("two"), paragraphEnd, sectionEnd, end})},
+        {{"doc-append", "hh", where, "Memo.mwd", "three"},
+         join({header, section, left, bold, text("Summary"), paragraphEnd, centred, text("one"), paragraphEnd,
+               centred, text("two"), paragraphEnd, centred, fullFormat, text("three"), paragraphEnd, sectionEnd,
+               end})},
+        {{"doc-remove-paragraph", "hh", where, "Memo.mwd", "2"},
+         join({header, section, left, bold, text("Summary"), paragraphEnd, centred, text("two"), paragraphEnd,
+               centred, fullFormat, text("three"), paragraphEnd, sectionEnd, end})},
+    };
+    const auto back = home_ / "back.mwd";
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.command.front());
+        r = device(step.command);
+        ASSERT_EQ(r.status, 0) << r.output;
+        ASSERT_EQ(device({"doc-get", "hh", where, "Memo.mwd", back.string()}).status, 0);
+        EXPECT_EQ(palmtest::readFile(back), step.after);
+    }
+    const std::string listed = device({"docs", "hh", where}).output;
+    EXPECT_NE(listed.find("stamp 3\t"), std::string::npos) << listed;
+
+    // A document that is no Docs file, and a locked one, stay as they were.
+    r = device({"doc-new", "hh", where, "Plain.txt", file("plain.txt", text("plain words")).string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    Bytes locked = original;
+    locked[5] = 18 + 16;
+    locked.insert(locked.begin() + 16, {0, 16});
+    locked.insert(locked.begin() + 18, 16, 0xAB);
+    r = device({"doc-new", "hh", where, "Locked.mwd", file("locked.mwd", locked).string()});
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const auto &[name, why] : {std::pair<std::string, std::string>{"Plain.txt", "not a Docs file"},
+                                    {"Locked.mwd", "protected"}}) {
+        r = device({"doc-append", "hh", where, name, "x"});
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("\"" + name + "\": " + why), std::string::npos) << r.output;
+    }
+    ASSERT_EQ(device({"doc-get", "hh", where, "Locked.mwd", back.string()}).status, 0);
+    EXPECT_EQ(palmtest::readFile(back), locked);
+}
+
 TEST_F(ToolsTest, TheHandheldApplicationEditsTheSuitesDocuments) {
     ASSERT_EQ(device({"card-insert", "hh", "1"}).status, 0);
     std::vector<uint8_t> text(5000);

@@ -84,6 +84,49 @@ TEST_F(PluginSyncTest, WordDocumentsTravelAsDocsFilesAndComeBackAsWordDocuments)
     EXPECT_EQ(memo->desktopCategory, 1u);
 }
 
+TEST_F(PluginSyncTest, ParagraphsAddedRetypedAndRemovedOnTheHandheldComeBackIntoTheWordDocument) {
+    const std::string name = addWordDocument("Letter.doc", {"Dear Ann,", "The roses are out.", "Love, Ben"});
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    const fs::path letter = docs_ / "Letter.doc";
+    struct Step {
+        std::vector<std::string> command;
+        std::string text;
+    } steps[] = {
+        {{"doc-append", "hh", kRam, name, "P.S. The cat is well."},
+         "Dear Ann,\nThe roses are out.\nLove, Ben\nP.S. The cat is well.\n"},
+        {{"doc-replace", "hh", kRam, name, "2", "The tulips are out."},
+         "Dear Ann,\nThe tulips are out.\nLove, Ben\nP.S. The cat is well.\n"},
+        {{"doc-remove-paragraph", "hh", kRam, name, "4"}, "Dear Ann,\nThe tulips are out.\nLove, Ben\n"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.command.front());
+        device(step.command);
+        ASSERT_EQ(sync(), 0) << lastRun_.output;
+        EXPECT_TRUE(conduitLines().empty()) << lastRun_.output;
+        EXPECT_EQ(wordText(letter), step.text);
+        EXPECT_EQ(entryAt(letter)->status, qv::kSynchronized);
+    }
+
+    // Edits the handheld cannot make leave the document and its stamp alone.
+    const auto before = handheldText(kRam, name, "docs");
+    struct Refused {
+        std::vector<std::string> command;
+        const char *why;
+    } refused[] = {
+        {{"doc-replace", "hh", kRam, name, "9", "x"}, "no paragraph 9 (it has 3)"},
+        {{"doc-remove-paragraph", "hh", kRam, name, "0"}, "no paragraph 0"},
+        {{"doc-append", "hh", kRam, "Nothing.mwd", "x"}, "Nothing.mwd"},
+    };
+    for (const Refused &r : refused) {
+        const RunResult run = runTool("palmdevice", r.command);
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(r.why), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(handheldText(kRam, name, "docs"), before);
+    ASSERT_EQ(sync(), 0) << lastRun_.output;
+    EXPECT_EQ(wordText(letter), "Dear Ann,\nThe tulips are out.\nLove, Ben\n");
+}
+
 TEST_F(PluginSyncTest, ADocumentTheConverterCannotReadIsReportedWithItsFiles) {
     const std::string name = addWordDocument("Notes.doc", {"Notes", "One line of notes."});
     ASSERT_EQ(sync(), 0);
