@@ -60,7 +60,10 @@ std::vector<EditableParagraph> edited(std::vector<EditableParagraph> doc, size_t
     doc.back().runs = {{u"A paragraph added at the end.", {}}};
     doc[1500].runs.back().text += u" Mended.";
     doc.erase(doc.begin() + 700);
-    for (size_t i = 0; i < scattered; ++i) doc[50 + i * 140].runs.back().text.insert(5, u"x");
+    for (size_t i = 0; i < scattered; ++i) {
+        std::u16string &text = doc[50 + i * 140].runs.back().text;
+        text = text.substr(0, 5) + u"x" + text.substr(5);
+    }
     return doc;
 }
 

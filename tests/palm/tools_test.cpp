@@ -246,7 +246,7 @@ TEST_F(ToolsTest, TheHandheldEditsADocsDocumentsParagraphsOnACardAndRaisesItsSta
     r = device({"doc-new", "hh", where, "Locked.mwd", file("locked.mwd", locked).string()});
     ASSERT_EQ(r.status, 0) << r.output;
     for (const auto &[name, why] : {std::pair<std::string, std::string>{"Plain.txt", "not a Docs file"},
-                                    {"Locked.mwd", "protected"}}) {
+                                    {"Locked.mwd", "the document is protected"}}) {
         r = device({"doc-append", "hh", where, name, "x"});
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("\"" + name + "\": " + why), std::string::npos) << r.output;
