@@ -54,6 +54,8 @@ TEST(DocEdits, EachEditChangesOnlyItsParagraphAndCopiesEveryOtherByte) {
         {"retype a cell", {Kind::Replace, 4, "Süd €"}, 3, u"Süd €"},
         {"retype the picture's caption", {Kind::Replace, 5, "Figure 2"}, 4, u"Figure 2"},
         {"empty a paragraph", {Kind::Replace, 6, ""}, 5, u""},
+        {"new lines become line breaks, Word's marks are left out",
+         {Kind::Replace, 6, "one\ntwo\r\nthree\a\x13\tfour"}, 5, u"one\vtwo\vthree\tfour"},
         {"remove a paragraph", {Kind::Remove, 2, ""}, SIZE_MAX, u""},
     };
     for (const Case &c : cases) {

@@ -20,7 +20,6 @@ std::u16string utf16(const std::string &utf8) {
     std::u16string out;
     for (size_t i = 0; i < utf8.size();) {
         const char32_t c = qv::nextCodePoint(utf8, i);
-        if (c == 0) continue;  // no text can hold it
         if (c < 0x10000) {
             out += char16_t(c);
         } else {
@@ -58,10 +57,25 @@ bool paragraphItems(const std::vector<uint8_t> &docs, const ParagraphBytes &plac
     return at == size_t(place.end);
 }
 
+// The typed text as the handheld stores it: a new line (LF, CR LF, CR or
+// VT) becomes a line break; a tab stays; other control characters, which
+// Word reads as cell, field and picture marks, are left out.
 std::vector<uint8_t> textRecords(const std::u16string &text) {
     MemoryStream memory;
     DocsStream stream(memory);
-    stream.writeText(text);
+    std::u16string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\n' || c == u'\r' || c == u'\v') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            stream.writeText(piece);
+            stream.writeLineBreak();
+            piece.clear();
+        } else if (c >= 0x20 || c == u'\t') {
+            piece += c;
+        }
+    }
+    stream.writeText(piece);
     return memory.bytes();
 }
 
@@ -108,9 +122,9 @@ bool newParagraph(const std::vector<uint8_t> &docs, const EditableParagraph *lik
     }
     DocsCharFormatWriter runs;
     runs.writeRun(stream, like && !like->runs.empty() ? like->runs.back().format : DocsCharFormat());
-    stream.writeText(text);
-    stream.writeParagraphEnd();
     append(out, memory.bytes());
+    append(out, textRecords(text));
+    append(out, {0, kDocsParagraphEnd});
     return true;
 }
 
