@@ -2,7 +2,8 @@
 // paragraphs of about 60 words, a table every 30 paragraphs): reading the
 // paragraphs of its Docs file, and aligning them with the handheld's
 // version after one appended, one retyped and one removed paragraph, after
-// twenty edits spread over the document, and with no edit. Should stay
+// twenty edits spread over the document, with no edit, and how soon a
+// wholly rewritten document is found too far apart. Should stay
 // near-linear in the document's length when the edits are few.
 #include "docs_paragraphs.h"
 #include "docs_writer.h"
@@ -82,6 +83,17 @@ void BM_AlignNoEdit(benchmark::State &state) { alignAfter(state, SIZE_MAX); }
 void BM_AlignAppendReplaceRemove(benchmark::State &state) { alignAfter(state, 0); }
 void BM_AlignTwentyScatteredEdits(benchmark::State &state) { alignAfter(state, 20); }
 
+void BM_AlignEverythingRewritten(benchmark::State &state) {
+    const std::vector<EditableParagraph> base = longDocument();
+    std::vector<EditableParagraph> rewritten = base;
+    for (EditableParagraph &p : rewritten) p.runs.back().text = u"Rewritten: " + p.runs.back().text.substr(7);
+    for (auto _ : state) {
+        Alignment a = alignParagraphs(base, rewritten);
+        if (a.confident) state.SkipWithError("a rewritten document was aligned");
+        benchmark::DoNotOptimize(a);
+    }
+}
+
 void BM_ReadParagraphs(benchmark::State &state) {
     conv::MemoryStream out;
     conv::DocsStream stream(out);
@@ -113,5 +125,6 @@ void BM_ReadParagraphs(benchmark::State &state) {
 BENCHMARK(BM_AlignNoEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlignAppendReplaceRemove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlignTwentyScatteredEdits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlignEverythingRewritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadParagraphs)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

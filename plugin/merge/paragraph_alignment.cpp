@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kMaxDifferences = 2048;
 // A stretch of unmatched paragraphs is paired up only when base times
 // edited paragraphs in it stay below this.
-constexpr size_t kMaxStretchPairs = 1000000;
+constexpr size_t kMaxStretchPairs = 250000;
 
 struct Side {
     const std::vector<EditableParagraph> &paragraphs;
@@ -164,6 +164,14 @@ Alignment notConfident(std::string why) {
     return a;
 }
 
+// Too much of the document the handheld got was edited to place the edits.
+bool tooMuchTouched(size_t touched, size_t baseSize) { return touched > 1 && 2 * touched > baseSize; }
+
+std::string touchedWhy(size_t touched, size_t baseSize) {
+    return std::to_string(touched) + " of the " + std::to_string(baseSize) +
+           " paragraphs were changed, moved or deleted";
+}
+
 }  // namespace
 
 Alignment alignParagraphs(const std::vector<EditableParagraph> &baseParagraphs,
@@ -174,6 +182,11 @@ Alignment alignParagraphs(const std::vector<EditableParagraph> &baseParagraphs,
     std::vector<Match> equal;
     if (!matchEqualParagraphs(base, edited, equal))
         return notConfident("more than " + std::to_string(kMaxDifferences) + " paragraphs were inserted or deleted");
+
+    // Every base paragraph without an equal one is changed, moved or
+    // deleted: known before the costlier pairing.
+    if (tooMuchTouched(base.size() - equal.size(), base.size()))
+        return notConfident(touchedWhy(base.size() - equal.size(), base.size()));
 
     using Kind = AlignmentStep::Kind;
     std::vector<std::optional<AlignmentStep>> byEdited(edited.size());
@@ -223,9 +236,7 @@ Alignment alignParagraphs(const std::vector<EditableParagraph> &baseParagraphs,
     for (size_t b = 0; b < base.size(); ++b) touched += !baseTaken[b];
     for (const auto &step : byEdited)
         if (step && step->kind != Kind::kSame) ++touched;
-    if (touched > 1 && 2 * touched > base.size())
-        return notConfident(std::to_string(touched) + " of the " + std::to_string(base.size()) +
-                            " paragraphs were changed, moved or deleted");
+    if (tooMuchTouched(touched, base.size())) return notConfident(touchedWhy(touched, base.size()));
 
     // In the edited order, each deleted paragraph behind the base paragraph
     // before it.
