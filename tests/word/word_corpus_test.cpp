@@ -45,7 +45,6 @@ const std::map<std::string, std::string> kRefused = {
     {"word2.doc", "Bad or not supported file format"},             // not a compound file
     {"TestRobert_Flaherty.doc", "Bad or not supported file format"},  // a workbook
     // Damaged copies.
-    {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4892412469968896.doc", "Bad or not supported file format"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5074346559012864.doc", "Bad or not supported file format"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc", "Bad or not supported file format"},
 };
@@ -62,6 +61,11 @@ const std::map<std::string, std::string> kTextDifferences = {
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5440721166139392.doc",
      "antiword refuses the damaged copy (a table past its stream is left out, its text converts)"},
     {"47950_upper.doc", "antiword looks its streams up by exact name and refuses the file; LibreOffice reads it"},
+    {"ca.kwsymphony.www_education_School_Concert_Seat_Booking_Form_2011-12.doc",
+     "its text boxes follow their anchors; antiword appends them after the main text"},
+    {"test-fields.doc", "its text box follows its anchor; antiword appends it after the main text"},
+    {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4892412469968896.doc",
+     "a damaged copy with a stray field mark, which is dropped; antiword refuses it"},
 };
 // antiword refuses documents whose text stream is below its minimum size.
 const std::set<std::string> kTooSmallForAntiword = {

@@ -354,7 +354,62 @@ int WordFloatingPictures::find(const WordShapeAnchor &anchor, std::optional<Word
         return kWordOk;
     }
     if (blip && blip->type == kBlipDib) return findBitmap(document_, *blip, displayWidth, displayHeight, found);
+    if (blip) return wrapBlip(entry.delayOffset, *blip, anchor, found);
     found.emplace().record = DocsPicture::unsupported();
+    return kWordOk;
+}
+
+// A metafile (or any other BLIP) of a floating shape travels as the Word
+// picture an inline one would be: a PICF sized as the anchor, a picture
+// frame shape naming BLIP 1, and the store entry holding the BLIP itself.
+int WordFloatingPictures::wrapBlip(uint64_t blipAt, const BlipLocation &blip, const WordShapeAnchor &anchor,
+                                   std::optional<WordPicture> &found) {
+    constexpr uint32_t kPicfSize = 68, kShapeSize = 8 + 16 + 14, kEntryFixed = kStoreEntrySize;
+    uint64_t blipSize = blip.imageOffset + blip.imageSize - blipAt;
+    uint64_t lcb = kPicfSize + kShapeSize + 8 + kEntryFixed + blipSize;
+    if (lcb + 8 > 0xFFFFFFFFull) return kWordBadFormat;
+
+    std::vector<uint8_t> head(kPicfSize + kShapeSize + 8 + kEntryFixed, 0);
+    uint8_t *picf = head.data();
+    qv::storeLE32(picf, uint32_t(lcb));
+    qv::storeLE16(picf + 4, uint16_t(kPicfSize));
+    qv::storeLE16(picf + 6, 100);  // mapping mode: OfficeArt data follows
+    qv::storeLE16(picf + 28, clampU16(std::llabs(int64_t(anchor.right) - anchor.left)));
+    qv::storeLE16(picf + 30, clampU16(std::llabs(int64_t(anchor.bottom) - anchor.top)));
+    qv::storeLE16(picf + 32, 1000);
+    qv::storeLE16(picf + 34, 1000);
+
+    uint8_t *shape = picf + kPicfSize;
+    auto header = [](uint8_t *at, uint16_t versionInstance, uint16_t type, uint32_t length) {
+        qv::storeLE16(at, versionInstance);
+        qv::storeLE16(at + 2, type);
+        qv::storeLE32(at + 4, length);
+    };
+    header(shape, 0x000F, kShapeContainer, kShapeSize - 8);
+    header(shape + 8, 0x04B2, kShapeRecord, 8);  // a picture frame
+    qv::storeLE32(shape + 16, anchor.shapeId);
+    qv::storeLE32(shape + 20, 0x00000A00);
+    header(shape + 24, 0x0013, kProperties, 6);
+    qv::storeLE16(shape + 32, 0x4104);  // the BLIP, by its place in the store
+    qv::storeLE32(shape + 34, 1);
+
+    uint8_t *entry = shape + kShapeSize;
+    header(entry, uint16_t(0x0002 | (blip.type << 4)), kStoreEntry, uint32_t(kEntryFixed + blipSize));
+    entry[8] = entry[9] = uint8_t(blip.type);
+    qv::storeLE16(entry + 8 + 18, 0x00FF);
+    qv::storeLE32(entry + 8 + 20, uint32_t(blipSize));
+    qv::storeLE32(entry + 8 + 24, 1);
+
+    WordPicture &picture = found.emplace();
+    DocsPicture &p = picture.record;
+    p.depth = 16;
+    p.version = 1;
+    p.dataSize = uint32_t(lcb + 8);
+    p.pixelWidth = p.pixelHeight = p.displayWidth = p.displayHeight = 1;
+    p.format = DocsPicture::kWordPicture;
+    addPrefix(picture, 0, uint32_t(lcb));
+    picture.addBytes(head.data(), head.size());
+    picture.addRange(document_, blipAt, blipSize);
     return kWordOk;
 }
 

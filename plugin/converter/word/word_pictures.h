@@ -2,7 +2,8 @@
 // PICF with OfficeArt records and the BLIP in "Data") and floating pictures
 // (shapes of the drawing data whose BLIPs lie in "WordDocument"). JPEG and
 // PNG images travel as they are, device-independent bitmaps as Windows
-// bitmap files, anything else inline as the copied Word picture. Picture
+// bitmap files, anything else as a Word picture (inline ones copied, a
+// floating shape's metafile wrapped as an inline picture would be). Picture
 // bytes are read in slices while a sink takes them, never held whole.
 #pragma once
 
@@ -84,6 +85,8 @@ private:
     int parseGroup(uint64_t pos, uint64_t end);
     int parseDrawing(uint64_t pos, uint64_t end, int depth);
     int parseShape(uint64_t pos, uint64_t end);
+    int wrapBlip(uint64_t blipAt, const BlipLocation &blip, const WordShapeAnchor &anchor,
+                 std::optional<WordPicture> &found);
 
     WordSource &table_;
     WordFib::FcLcb drawingData_;

@@ -2,8 +2,9 @@
 // events for a ContentSink, walking the text character by character in
 // document order (sections, paragraphs with their style chain,
 // runs, tables with nested tables, lists, fields, hyperlinks, bookmarks,
-// breaks, special characters and pictures). Headers, footers, notes,
-// comments and text boxes are not converted. Only the text must be
+// breaks, special characters and pictures). The text of a text box
+// anchored in the main text follows its anchor's paragraph as paragraphs;
+// headers, footers, notes and comments are not converted. Only the text must be
 // readable: any other table that is damaged is left out as if absent.
 #pragma once
 

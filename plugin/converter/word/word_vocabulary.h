@@ -39,6 +39,7 @@ enum WordFibIndex : size_t {
     kFibPieceTable = 33,
     kFibMainShapes = 40,
     kFibDrawingData = 50,
+    kFibTextBoxText = 56,
     kFibRevisionAuthors = 51,
     kFibListDefinitions = 73,
     kFibListOverrides = 74,
