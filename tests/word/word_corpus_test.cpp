@@ -244,7 +244,7 @@ namespace {
 
 struct PictureSeen {
     conv::DocsPicture record;
-    std::vector<uint8_t> head;  // the first bytes of its data
+    std::vector<uint8_t> head;  // the first bytes of its data (up to 160)
 };
 
 class PictureSink : public conv::ContentSink {
@@ -252,7 +252,7 @@ public:
     std::vector<PictureSeen> pictures;
     int32_t picture(const conv::DocsPicture &p, conv::PictureData &data, int64_t) override {
         PictureSeen seen{p, {}};
-        seen.head.resize(std::min<size_t>(p.dataSize, 64));
+        seen.head.resize(std::min<size_t>(p.dataSize, 160));
         seen.head.resize(data.read(seen.head.data(), seen.head.size()));
         pictures.push_back(seen);
         return 0;
@@ -321,6 +321,30 @@ TEST(WordCorpus, OtherPicturesTravelAsWordPictures) {
     EXPECT_EQ(pics[0].record.format, conv::DocsPicture::kWordPicture);
     EXPECT_EQ(pics[0].record.displayWidth, 1);
     EXPECT_EQ(qv::loadBE32(pics[0].head.data() + 4), pics[0].record.dataSize - 8);
+}
+
+TEST(WordCorpus, FloatingMetafilesTravelAsWordPictures) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // Two floating JPEGs and three floating metafiles, none left without data.
+    std::vector<PictureSeen> pics =
+        picturesOf(corpus, "ca.kwsymphony.www_education_School_Concert_Seat_Booking_Form_2011-12.doc");
+    ASSERT_EQ(pics.size(), 5u);
+    int wrapped = 0;
+    for (const PictureSeen &p : pics) {
+        EXPECT_GT(p.record.dataSize, 0u);
+        if (p.record.format != conv::DocsPicture::kWordPicture) continue;
+        ++wrapped;
+        ASSERT_GE(p.head.size(), 8u + 68 + 48);
+        const uint8_t *picf = p.head.data() + 8;
+        // A PICF sized as the anchor, then a picture frame shape.
+        EXPECT_EQ(qv::loadLE32(picf), p.record.dataSize - 8);
+        EXPECT_EQ(qv::loadLE16(picf + 6), 100);
+        EXPECT_GT(qv::loadLE16(picf + 28), 0);
+        EXPECT_EQ(qv::loadLE16(picf + 68 + 2), 0xF004);
+        EXPECT_EQ(qv::loadLE16(picf + 68 + 10), 0xF00A);
+        EXPECT_EQ(qv::loadLE16(picf + 68 + 40), 0xF007);
+    }
+    EXPECT_EQ(wrapped, 3);
 }
 
 TEST(WordCorpus, ListParagraphsReferToTheirListDefinitions) {

@@ -1076,9 +1076,11 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
         std::optional<WordShapeAnchor> anchor = shapes_.at(cp);
         if (!anchor) return kWordOk;
         if (auto box = textBoxes_.ofShape(anchor->shapeId)) {
+            // A text box shows its text; a picture it holds is its fill.
             uint64_t story = fib_.textBoxStoryStart();
             if (story + box->second <= UINT32_MAX)
                 pendingBoxes_.emplace_back(uint32_t(story + box->first), uint32_t(story + box->second));
+            return kWordOk;
         }
         std::optional<WordPicture> picture;
         int found = floating_->find(*anchor, picture);
