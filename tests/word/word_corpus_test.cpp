@@ -53,7 +53,7 @@ const std::map<std::string, std::string> kRefused = {
 const std::map<std::string, std::string> kTextDifferences = {
     {"Bug33519.doc", "antiword leaves out table rows that the piece table holds"},
     {"Bug48075.doc", "antiword drops a letter where a paragraph starts without listed properties"},
-    {"Bug41898.doc", "its only text lies in a text box, which is not main text"},
+    {"Bug41898.doc", "its only text lies in text boxes, which antiword appends after the main text"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4951943183990784.doc",
      "a damaged copy whose piece table antiword reads differently"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5050208641482752.doc", "antiword refuses the damaged copy"},
@@ -64,6 +64,7 @@ const std::map<std::string, std::string> kTextDifferences = {
     {"ca.kwsymphony.www_education_School_Concert_Seat_Booking_Form_2011-12.doc",
      "its text boxes follow their anchors; antiword appends them after the main text"},
     {"test-fields.doc", "its text box follows its anchor; antiword appends it after the main text"},
+    {"saved-by-table.doc", "its text boxes follow their anchors; antiword appends them after the main text"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4892412469968896.doc",
      "a damaged copy with a stray field mark, which is dropped; antiword refuses it"},
 };
@@ -345,6 +346,17 @@ TEST(WordCorpus, FloatingMetafilesTravelAsWordPictures) {
         EXPECT_EQ(qv::loadLE16(picf + 68 + 40), 0xF007);
     }
     EXPECT_EQ(wrapped, 3);
+}
+
+TEST(WordCorpus, TextBoxesOfAGroupFollowTheirAnchor) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // Two text boxes grouped in one shape, anchored in the only paragraph.
+    fs::path target = outputFolder() / "boxes.mwd";
+    ASSERT_EQ(conv::convertWordToDocs((corpus / "Bug41898.doc").string(), target.string()), 0u);
+    std::u32string text = lotest::docsText(readFile(target));
+    fs::remove_all(target.parent_path());
+    EXPECT_NE(text.find(lotest::normalise(lotest::decode("This is a line of text."))), std::u32string::npos);
+    EXPECT_NE(text.find(lotest::normalise(lotest::decode("すれはテキスト行です。"))), std::u32string::npos);
 }
 
 TEST(WordCorpus, ListParagraphsReferToTheirListDefinitions) {

@@ -266,7 +266,7 @@ int WordFloatingPictures::parseGroup(uint64_t pos, uint64_t end) {
     return kWordOk;
 }
 
-int WordFloatingPictures::parseShape(uint64_t pos, uint64_t end) {
+uint32_t WordFloatingPictures::parseShape(uint64_t pos, uint64_t end) {
     RecordHeader h;
     uint32_t shapeId = 0;
     bool haveShape = false;
@@ -288,20 +288,44 @@ int WordFloatingPictures::parseShape(uint64_t pos, uint64_t end) {
         pos = next;
     }
     if (haveShape && blipIndex != 0) blipOfShape_.emplace_back(shapeId, blipIndex);
-    return kWordOk;
+    return haveShape ? shapeId : 0;
 }
 
-int WordFloatingPictures::parseDrawing(uint64_t pos, uint64_t end, int depth) {
+int WordFloatingPictures::parseDrawing(uint64_t pos, uint64_t end, int depth, std::vector<uint32_t> *shapes) {
     if (depth > kMaxNesting) return kWordOk;
     RecordHeader h;
     while (readHeader(table_, pos, end, h)) {
         uint64_t next = pos + 8 + uint64_t(h.length);
         if (next > end) break;
-        if (h.type == kShapeGroup) parseDrawing(pos + 8, next, depth + 1);
-        else if (h.type == kShapeContainer) parseShape(pos + 8, next);
+        if (h.type == kShapeGroup) {
+            // The group's first shape is the group itself; the others are its members.
+            std::vector<uint32_t> inGroup;
+            parseDrawing(pos + 8, next, depth + 1, &inGroup);
+            if (!inGroup.empty()) {
+                membersOfGroup_.emplace_back(inGroup.front(), std::vector<uint32_t>(inGroup.begin() + 1, inGroup.end()));
+                if (shapes) shapes->insert(shapes->end(), inGroup.begin(), inGroup.end());
+            }
+        } else if (h.type == kShapeContainer) {
+            uint32_t id = parseShape(pos + 8, next);
+            if (shapes && id != 0) shapes->push_back(id);
+        }
         pos = next;
     }
     return kWordOk;
+}
+
+std::vector<uint32_t> WordFloatingPictures::shapesOf(uint32_t shapeId) {
+    parseOnce();
+    std::vector<uint32_t> shapes = {shapeId};
+    for (const auto &[group, members] : membersOfGroup_)
+        if (group == shapeId) shapes.insert(shapes.end(), members.begin(), members.end());
+    return shapes;
+}
+
+void WordFloatingPictures::parseOnce() {
+    if (parsed_) return;
+    parsed_ = true;
+    parseResult_ = parse();
 }
 
 int WordFloatingPictures::parse() {
@@ -322,7 +346,7 @@ int WordFloatingPictures::parse() {
         }
         uint64_t after = pos + 8 + uint64_t(h.length);
         if (after > end) return kWordBadFormat;
-        int r = h.type == kGroupContainer ? parseGroup(pos + 8, after) : parseDrawing(pos + 8, after, 0);
+        int r = h.type == kGroupContainer ? parseGroup(pos + 8, after) : parseDrawing(pos + 8, after, 0, nullptr);
         if (r) return r;
         pos = after;
     }
@@ -330,10 +354,7 @@ int WordFloatingPictures::parse() {
 }
 
 int WordFloatingPictures::find(const WordShapeAnchor &anchor, std::optional<WordPicture> &found) {
-    if (!parsed_) {
-        parsed_ = true;
-        parseResult_ = parse();
-    }
+    parseOnce();
     if (parseResult_) return kWordOk;  // drawing data that does not parse shows no pictures
 
     auto shape = std::find_if(blipOfShape_.begin(), blipOfShape_.end(),

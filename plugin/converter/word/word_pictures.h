@@ -75,16 +75,21 @@ public:
     // found, and for no shape when the drawing data does not parse; a
     // picture of no known kind when its BLIP is not found).
     int find(const WordShapeAnchor &anchor, std::optional<WordPicture> &found);
+    // The shape and, when it is a group, every shape inside it.
+    std::vector<uint32_t> shapesOf(uint32_t shapeId);
 
 private:
     struct StoreEntry {
         uint8_t type = 0;
         uint32_t delayOffset = 0;
     };
+    void parseOnce();
     int parse();
     int parseGroup(uint64_t pos, uint64_t end);
-    int parseDrawing(uint64_t pos, uint64_t end, int depth);
-    int parseShape(uint64_t pos, uint64_t end);
+    // Adds the ids of the shapes it reads to shapes (when given).
+    int parseDrawing(uint64_t pos, uint64_t end, int depth, std::vector<uint32_t> *shapes);
+    // The shape's id (0 when it has none).
+    uint32_t parseShape(uint64_t pos, uint64_t end);
     int wrapBlip(uint64_t blipAt, const BlipLocation &blip, const WordShapeAnchor &anchor,
                  std::optional<WordPicture> &found);
 
@@ -95,6 +100,7 @@ private:
     int parseResult_ = kWordOk;
     std::vector<StoreEntry> store_;
     std::vector<std::pair<uint32_t, uint32_t>> blipOfShape_;  // shape id, 1-based store index
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> membersOfGroup_;  // group shape id, members
 };
 
 }  // namespace conv

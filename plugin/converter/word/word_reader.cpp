@@ -1075,13 +1075,17 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
         if (inTextBox_) return kWordOk;
         std::optional<WordShapeAnchor> anchor = shapes_.at(cp);
         if (!anchor) return kWordOk;
-        if (auto box = textBoxes_.ofShape(anchor->shapeId)) {
-            // A text box shows its text; a picture it holds is its fill.
+        // A text box (or a group holding text boxes) shows its text; a
+        // picture the box holds is its fill.
+        bool boxes = false;
+        for (uint32_t shape : floating_->shapesOf(anchor->shapeId)) {
+            std::optional<std::pair<uint32_t, uint32_t>> box = textBoxes_.ofShape(shape);
             uint64_t story = fib_.textBoxStoryStart();
-            if (story + box->second <= UINT32_MAX)
-                pendingBoxes_.emplace_back(uint32_t(story + box->first), uint32_t(story + box->second));
-            return kWordOk;
+            if (!box || story + box->second > UINT32_MAX) continue;
+            pendingBoxes_.emplace_back(uint32_t(story + box->first), uint32_t(story + box->second));
+            boxes = true;
         }
+        if (boxes) return kWordOk;
         std::optional<WordPicture> picture;
         int found = floating_->find(*anchor, picture);
         return emitPicture(found, picture);
