@@ -245,7 +245,7 @@ namespace {
 
 struct PictureSeen {
     conv::DocsPicture record;
-    std::vector<uint8_t> head;  // the first bytes of its data (up to 160)
+    std::vector<uint8_t> head;  // the first bytes of its data (up to 256)
 };
 
 class PictureSink : public conv::ContentSink {
@@ -253,7 +253,7 @@ public:
     std::vector<PictureSeen> pictures;
     int32_t picture(const conv::DocsPicture &p, conv::PictureData &data, int64_t) override {
         PictureSeen seen{p, {}};
-        seen.head.resize(std::min<size_t>(p.dataSize, 160));
+        seen.head.resize(std::min<size_t>(p.dataSize, 256));
         seen.head.resize(data.read(seen.head.data(), seen.head.size()));
         pictures.push_back(seen);
         return 0;
@@ -346,6 +346,29 @@ TEST(WordCorpus, FloatingMetafilesTravelAsWordPictures) {
         EXPECT_EQ(qv::loadLE16(picf + 68 + 40), 0xF007);
     }
     EXPECT_EQ(wrapped, 3);
+}
+
+TEST(WordCorpus, EmbeddedObjectsShowTheirStoredPicture) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // Two equation objects whose pictures Word keeps as metafiles in their
+    // storages, besides three inline pictures.
+    std::vector<PictureSeen> pics = picturesOf(corpus, "20-Force-on-a-current-S00.doc");
+    ASSERT_EQ(pics.size(), 5u);
+    int objects = 0;
+    for (const PictureSeen &p : pics) {
+        // Ours: a picture frame shape, then the store entry holding a WMF BLIP.
+        const uint8_t *picf = p.head.data() + 8;
+        const uint8_t *blip = picf + 68 + 38 + 44;
+        if (p.head.size() < 8u + 68 + 38 + 44 + 16 + 34 + 2 || qv::loadLE16(picf + 68 + 38 + 2) != 0xF007 ||
+            qv::loadLE16(blip + 2) != 0xF01B)
+            continue;
+        ++objects;
+        EXPECT_EQ(qv::loadLE32(picf), p.record.dataSize - 8);
+        EXPECT_GT(qv::loadLE16(picf + 28), 0);
+        EXPECT_EQ(blip[24 + 32], 0x00);  // deflated
+        EXPECT_EQ(blip[58], 0x78);       // as a zlib stream
+    }
+    EXPECT_EQ(objects, 2);
 }
 
 TEST(WordCorpus, TextBoxesOfAGroupFollowTheirAnchor) {

@@ -65,6 +65,17 @@ private:
 // kWordShortRead / kWordBadFormat.
 int findInlinePicture(WordSource *data, uint32_t location, std::optional<WordPicture> &found);
 
+// A Word picture (format 4) holding one BLIP record, made of blipHead and
+// count bytes of from at offset: a PICF with the goal size (twips), a
+// picture frame shape naming BLIP 1, and the store entry with the BLIP.
+int wordPictureOfBlip(uint32_t shapeId, int blipType, uint16_t goalWidth, uint16_t goalHeight,
+                      const std::vector<uint8_t> &blipHead, WordSource &from, uint64_t offset, uint64_t count,
+                      std::optional<WordPicture> &found);
+
+// The picture Word keeps of an embedded object (its metafile stream) as a
+// Word picture; none when the stream is too short to hold one.
+int findObjectPicture(WordSource &metafile, uint32_t objectId, std::optional<WordPicture> &found);
+
 // The drawing data, parsed at the first floating picture of a document.
 class WordFloatingPictures {
 public:

@@ -1063,8 +1063,15 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
 
     switch (c) {
     case 1: {
-        // An embedded object's location names its storage, not a place in "Data".
-        if (!run_.pictureLocationSet || run_.oleObject) return kWordOk;
+        if (!run_.pictureLocationSet) return kWordOk;
+        // An embedded object's location names its storage, where Word keeps
+        // its picture.
+        if (run_.oleObject) {
+            WordSource *metafile = streams_.objects ? streams_.objects->metafile(run_.pictureLocation) : nullptr;
+            if (metafile == nullptr) return kWordOk;
+            std::optional<WordPicture> picture;
+            return emitPicture(findObjectPicture(*metafile, run_.pictureLocation, picture), picture);
+        }
         std::optional<WordPicture> picture;
         int found = findInlinePicture(streams_.data, run_.pictureLocation, picture);
         return emitPicture(found, picture);

@@ -17,12 +17,22 @@
 
 namespace conv {
 
+// The pictures Word keeps of embedded objects, by the object's id.
+class EmbeddedObjects {
+public:
+    virtual ~EmbeddedObjects() = default;
+    // The object's metafile stream (an 8-byte header, then the metafile);
+    // none when the object has none.
+    virtual WordSource *metafile(uint32_t objectId) = 0;
+};
+
 // The streams of a Word document; any may be missing (null).
 struct WordStreams {
     WordSource *wordDocument = nullptr;
     WordSource *table0 = nullptr;
     WordSource *table1 = nullptr;
     WordSource *data = nullptr;
+    EmbeddedObjects *objects = nullptr;
 };
 
 // The ids a conversion hands out: fields, hyperlinks and bookmarks from 1,
