@@ -382,6 +382,26 @@ TEST(WordCorpus, TextBoxesOfAGroupFollowTheirAnchor) {
     EXPECT_NE(text.find(lotest::normalise(lotest::decode("すれはテキスト行です。"))), std::u32string::npos);
 }
 
+TEST(WordCorpus, FieldsInTextBoxesKeepTheirType) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // 9 equation objects in the main text and 18 in text boxes, whose field
+    // types come from the text boxes' own field table.
+    struct FieldSink : conv::ContentSink {
+        std::map<int, int> types;
+        int32_t fieldStart(const conv::DocsFieldStart &f, int64_t) override {
+            if (f.kind == conv::DocsFieldStart::kField) ++types[f.fieldType];
+            return 0;
+        }
+    } sink;
+    fs::path target = outputFolder() / "fields.mwd";
+    ASSERT_EQ(conv::convertWordToDocs((corpus / "Bug50936_1.doc").string(), target.string()), 0u);
+    conv::FileStream in(target.string(), conv::FileStream::kRead);
+    conv::DocsReader reader;
+    EXPECT_EQ(reader.run(in, sink), 0);
+    fs::remove_all(target.parent_path());
+    EXPECT_EQ(sink.types, (std::map<int, int>{{58, 27}}));
+}
+
 TEST(WordCorpus, ListParagraphsReferToTheirListDefinitions) {
     QV_CORPUS_OR_SKIP(corpus, "word");
     fs::path target = outputFolder() / "list.mwd";

@@ -263,6 +263,7 @@ private:
     std::vector<std::u16string> fonts_;
     std::u16string defaultFont_ = DocsCharFormat::kDefaultFont;
     WordFieldTable fields_;
+    WordFieldTable textBoxFields_;  // by position in the text box story
     WordBookmarks bookmarkTable_;
     Sttb assoc_;
     WordPieceTable pieces_;
@@ -358,6 +359,8 @@ int WordToDocs::loadTables() {
 
     optional(kFibMainShapes, [&] { return shapes_.parse(std::move(bytes)); }, [&] { shapes_ = WordShapeAnchors(); });
     optional(kFibTextBoxText, [&] { return textBoxes_.parse(std::move(bytes)); }, [&] { textBoxes_ = WordTextBoxes(); });
+    optional(kFibTextBoxFields, [&] { return textBoxFields_.parse(std::move(bytes)); },
+             [&] { textBoxFields_ = WordFieldTable(); });
 
     WordFib::FcLcb listPair = fib_.pair(kFibListDefinitions);
     bool listsRead = (listPair.lcb == 0 || uint64_t(listPair.fc) + listPair.lcb <= table_->size()) &&
@@ -1147,7 +1150,7 @@ int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
         }
         OpenField field;
         field.nestedInCode = nested;
-        field.type = fields_.typeAt(cp);
+        field.type = inTextBox_ ? textBoxFields_.typeAt(cp - fib_.textBoxStoryStart()) : fields_.typeAt(cp);
         fieldStack_.open.push_back(field);
         return kWordOk;
     }

@@ -44,6 +44,7 @@ enum WordFibIndex : size_t {
     kFibMainShapes = 40,
     kFibDrawingData = 50,
     kFibTextBoxText = 56,
+    kFibTextBoxFields = 57,
     kFibRevisionAuthors = 51,
     kFibListDefinitions = 73,
     kFibListOverrides = 74,
