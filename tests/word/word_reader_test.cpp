@@ -258,3 +258,21 @@ TEST(WordReader, ATextBoxFollowsItsAnchorParagraph) {
     EXPECT_EQ(body(c), (Events{"14", "6:0:mark", "t:ab", "9", "14", "t:box one", "9", "14", "t:line two", "9",
                                "14", "t:box two", "9", "14", "t:c", "34", "9"}));
 }
+
+TEST(WordReader, ATextBoxAnchoredInATableFollowsTheTable) {
+    using conv::sprm::kPFInTable;
+    using conv::sprm::kPFTtp;
+    auto both = [](std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    WordFixture f;
+    f.paragraphs = {{u"a\x08\x07", sprm(kPFInTable, 1, 1)},
+                    {u"\x07", both(sprm(kPFInTable, 1, 1), sprm(kPFTtp, 1, 1))}};
+    f.textBoxes = {{1, u"box\r"}};
+    Converted c = convertFixture(f);
+    ASSERT_EQ(c.result, 0) << c.failure.describe();
+    Events e = body(c);
+    ASSERT_GE(e.size(), 4u);
+    EXPECT_EQ(Events(e.end() - 4, e.end()), (Events{"32", "14", "t:box", "9"}));
+}

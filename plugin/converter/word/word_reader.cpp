@@ -562,6 +562,11 @@ int WordToDocs::finishDocument() {
     if (!section_.open) {
         if (int r = startSection(sectionAt(0))) return r;
     }
+    if (!pendingBoxes_.empty()) {
+        // Boxes anchored in a table that ends the text follow the table.
+        if (int r = endAllTables()) return r;
+        if (int r = writeTextBoxes()) return r;
+    }
     if (int r = endSection()) return r;
     return check(sink_.endOfDocument());
 }
