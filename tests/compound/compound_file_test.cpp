@@ -490,7 +490,7 @@ TEST(CompoundWrite, AContainerThatCannotGrowFailsTheWriteAndTheClose) {
 // ---------------------------------------------------------------------------
 // Damaged containers
 
-TEST(CompoundDamage, StreamsBelowASubStorageAreNotFound) {
+TEST(CompoundDamage, StreamsBelowASubStorageOpenOnlyByTheirPath) {
     std::vector<uint8_t> b = writeContainer({{u"Sub", {}}, {u"WordDocument", pattern(300, 1)}});
     // Make "Sub" (id 1) a storage holding "WordDocument" (id 2).
     b[entryOffset(1) + cfb::kEntryType] = cfb::kStorageEntry;
@@ -503,6 +503,16 @@ TEST(CompoundDamage, StreamsBelowASubStorageAreNotFound) {
     EXPECT_EQ(storage->children()[0].name, u"Sub");
     EXPECT_FALSE(storage->openStream(u"WordDocument"));
     EXPECT_FALSE(storage->openStream(u"Sub"));
+
+    using Path = std::vector<std::u16string>;
+    DocumentStream *nested = storage->openStream(Path{u"sub", u"WordDocument"});
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(readRest(*nested), pattern(300, 1));
+    EXPECT_EQ(storage->openStream(Path{u"Sub", u"WordDocument"}), nested);  // the same object again
+    EXPECT_FALSE(storage->openStream(Path{u"Sub"}));                       // a storage is no stream
+    EXPECT_FALSE(storage->openStream(Path{u"Sub", u"Data"}));
+    EXPECT_FALSE(storage->openStream(Path{u"Sub", u"WordDocument", u"More"}));
+    EXPECT_FALSE(storage->openStream(Path{}));
 }
 
 TEST(CompoundDamage, BrokenContainersAreRefusedOrReadToWhereTheyBreak) {

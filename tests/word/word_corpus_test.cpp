@@ -45,7 +45,6 @@ const std::map<std::string, std::string> kRefused = {
     {"word2.doc", "Bad or not supported file format"},             // not a compound file
     {"TestRobert_Flaherty.doc", "Bad or not supported file format"},  // a workbook
     // Damaged copies.
-    {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4892412469968896.doc", "Bad or not supported file format"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5074346559012864.doc", "Bad or not supported file format"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc", "Bad or not supported file format"},
 };
@@ -54,7 +53,7 @@ const std::map<std::string, std::string> kRefused = {
 const std::map<std::string, std::string> kTextDifferences = {
     {"Bug33519.doc", "antiword leaves out table rows that the piece table holds"},
     {"Bug48075.doc", "antiword drops a letter where a paragraph starts without listed properties"},
-    {"Bug41898.doc", "its only text lies in a text box, which is not main text"},
+    {"Bug41898.doc", "its only text lies in text boxes, which antiword appends after the main text"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4951943183990784.doc",
      "a damaged copy whose piece table antiword reads differently"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5050208641482752.doc", "antiword refuses the damaged copy"},
@@ -62,6 +61,12 @@ const std::map<std::string, std::string> kTextDifferences = {
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5440721166139392.doc",
      "antiword refuses the damaged copy (a table past its stream is left out, its text converts)"},
     {"47950_upper.doc", "antiword looks its streams up by exact name and refuses the file; LibreOffice reads it"},
+    {"ca.kwsymphony.www_education_School_Concert_Seat_Booking_Form_2011-12.doc",
+     "its text boxes follow their anchors; antiword appends them after the main text"},
+    {"test-fields.doc", "its text box follows its anchor; antiword appends it after the main text"},
+    {"saved-by-table.doc", "its text boxes follow their anchors; antiword appends them after the main text"},
+    {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4892412469968896.doc",
+     "a damaged copy with a stray field mark, which is dropped; antiword refuses it"},
 };
 // antiword refuses documents whose text stream is below its minimum size.
 const std::set<std::string> kTooSmallForAntiword = {
@@ -240,7 +245,7 @@ namespace {
 
 struct PictureSeen {
     conv::DocsPicture record;
-    std::vector<uint8_t> head;  // the first bytes of its data
+    std::vector<uint8_t> head;  // the first bytes of its data (up to 256)
 };
 
 class PictureSink : public conv::ContentSink {
@@ -248,7 +253,7 @@ public:
     std::vector<PictureSeen> pictures;
     int32_t picture(const conv::DocsPicture &p, conv::PictureData &data, int64_t) override {
         PictureSeen seen{p, {}};
-        seen.head.resize(std::min<size_t>(p.dataSize, 64));
+        seen.head.resize(std::min<size_t>(p.dataSize, 256));
         seen.head.resize(data.read(seen.head.data(), seen.head.size()));
         pictures.push_back(seen);
         return 0;
@@ -317,6 +322,84 @@ TEST(WordCorpus, OtherPicturesTravelAsWordPictures) {
     EXPECT_EQ(pics[0].record.format, conv::DocsPicture::kWordPicture);
     EXPECT_EQ(pics[0].record.displayWidth, 1);
     EXPECT_EQ(qv::loadBE32(pics[0].head.data() + 4), pics[0].record.dataSize - 8);
+}
+
+TEST(WordCorpus, FloatingMetafilesTravelAsWordPictures) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // Two floating JPEGs and three floating metafiles, none left without data.
+    std::vector<PictureSeen> pics =
+        picturesOf(corpus, "ca.kwsymphony.www_education_School_Concert_Seat_Booking_Form_2011-12.doc");
+    ASSERT_EQ(pics.size(), 5u);
+    int wrapped = 0;
+    for (const PictureSeen &p : pics) {
+        EXPECT_GT(p.record.dataSize, 0u);
+        if (p.record.format != conv::DocsPicture::kWordPicture) continue;
+        ++wrapped;
+        ASSERT_GE(p.head.size(), 8u + 68 + 48);
+        const uint8_t *picf = p.head.data() + 8;
+        // A PICF sized as the anchor, then a picture frame shape.
+        EXPECT_EQ(qv::loadLE32(picf), p.record.dataSize - 8);
+        EXPECT_EQ(qv::loadLE16(picf + 6), 100);
+        EXPECT_GT(qv::loadLE16(picf + 28), 0);
+        EXPECT_EQ(qv::loadLE16(picf + 68 + 2), 0xF004);
+        EXPECT_EQ(qv::loadLE16(picf + 68 + 10), 0xF00A);
+        EXPECT_EQ(qv::loadLE16(picf + 68 + 40), 0xF007);
+    }
+    EXPECT_EQ(wrapped, 3);
+}
+
+TEST(WordCorpus, EmbeddedObjectsShowTheirStoredPicture) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // Two equation objects whose pictures Word keeps as metafiles in their
+    // storages, besides three inline pictures.
+    std::vector<PictureSeen> pics = picturesOf(corpus, "20-Force-on-a-current-S00.doc");
+    ASSERT_EQ(pics.size(), 5u);
+    int objects = 0;
+    for (const PictureSeen &p : pics) {
+        // Ours: a picture frame shape, then the store entry holding a WMF BLIP.
+        const uint8_t *picf = p.head.data() + 8;
+        const uint8_t *blip = picf + 68 + 38 + 44;
+        if (p.head.size() < 8u + 68 + 38 + 44 + 16 + 34 + 2 || qv::loadLE16(picf + 68 + 38 + 2) != 0xF007 ||
+            qv::loadLE16(blip + 2) != 0xF01B)
+            continue;
+        ++objects;
+        EXPECT_EQ(qv::loadLE32(picf), p.record.dataSize - 8);
+        EXPECT_GT(qv::loadLE16(picf + 28), 0);
+        EXPECT_EQ(blip[24 + 32], 0x00);  // deflated
+        EXPECT_EQ(blip[58], 0x78);       // as a zlib stream
+    }
+    EXPECT_EQ(objects, 2);
+}
+
+TEST(WordCorpus, TextBoxesOfAGroupFollowTheirAnchor) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // Two text boxes grouped in one shape, anchored in the only paragraph.
+    fs::path target = outputFolder() / "boxes.mwd";
+    ASSERT_EQ(conv::convertWordToDocs((corpus / "Bug41898.doc").string(), target.string()), 0u);
+    std::u32string text = lotest::docsText(readFile(target));
+    fs::remove_all(target.parent_path());
+    EXPECT_NE(text.find(lotest::normalise(lotest::decode("This is a line of text."))), std::u32string::npos);
+    EXPECT_NE(text.find(lotest::normalise(lotest::decode("すれはテキスト行です。"))), std::u32string::npos);
+}
+
+TEST(WordCorpus, FieldsInTextBoxesKeepTheirType) {
+    QV_CORPUS_OR_SKIP(corpus, "word");
+    // 9 equation objects in the main text and 18 in text boxes, whose field
+    // types come from the text boxes' own field table.
+    struct FieldSink : conv::ContentSink {
+        std::map<int, int> types;
+        int32_t fieldStart(const conv::DocsFieldStart &f, int64_t) override {
+            if (f.kind == conv::DocsFieldStart::kField) ++types[f.fieldType];
+            return 0;
+        }
+    } sink;
+    fs::path target = outputFolder() / "fields.mwd";
+    ASSERT_EQ(conv::convertWordToDocs((corpus / "Bug50936_1.doc").string(), target.string()), 0u);
+    conv::FileStream in(target.string(), conv::FileStream::kRead);
+    conv::DocsReader reader;
+    EXPECT_EQ(reader.run(in, sink), 0);
+    fs::remove_all(target.parent_path());
+    EXPECT_EQ(sink.types, (std::map<int, int>{{58, 27}}));
 }
 
 TEST(WordCorpus, ListParagraphsReferToTheirListDefinitions) {

@@ -199,12 +199,6 @@ TEST(WordDamage, ADocumentWhoseTextCannotBeFoundFailsWithItsReason) {
         if (c.where >= 0) EXPECT_EQ(damaged.failure.where, c.where);
     }
 
-    WordFixture stray;
-    stray.paragraphs = {{u16("x\x15y\r"), {}}};
-    Converted c = convertFixture(stray);
-    EXPECT_EQ(c.failure.code, conv::kFailStrayFieldMark);
-    EXPECT_EQ(c.failure.describe(), "a field mark stands outside any field: character 1");
-
     conv::MemoryWordSource table(intact.table);
     conv::WordStreams noDocument, noTable;
     noDocument.table1 = &table;

@@ -72,6 +72,13 @@ void WordFixture::build(std::vector<uint8_t> &document, std::vector<uint8_t> &ta
     std::u16string text;
     for (const auto &p : paragraphs) text += p.text;
     uint32_t ccp = uint32_t(text.size());
+    // The text box story follows the main text, closed by one more mark.
+    std::vector<uint32_t> boxStarts;
+    for (const auto &box : textBoxes) {
+        boxStarts.push_back(uint32_t(text.size()) - ccp);
+        text += box.text;
+    }
+    if (!textBoxes.empty()) text += u'\r';
 
     document.assign(kTextAt, 0);
     put16(document, 0, conv::kWordIdent);
@@ -80,6 +87,7 @@ void WordFixture::build(std::vector<uint8_t> &document, std::vector<uint8_t> &ta
     put16(document, 32, 14);
     put16(document, 62, 22);
     put32(document, 64 + 3 * 4, ccp);
+    put32(document, 64 + 9 * 4, uint32_t(text.size()) - ccp);
     put16(document, 152, 93);
     for (char16_t c : text) add16(document, c);
     uint32_t fcEnd = uint32_t(kTextAt + text.size() * 2);
@@ -203,10 +211,68 @@ void WordFixture::build(std::vector<uint8_t> &document, std::vector<uint8_t> &ta
         addTable(document, table, conv::kFibBookmarkStarts, starts);
         addTable(document, table, conv::kFibBookmarkEnds, ends);
     }
+    if (!lists.empty()) {
+        std::vector<uint8_t> plf;
+        add16(plf, uint16_t(lists.size()));
+        for (int32_t id : lists) {
+            size_t at = plf.size();
+            plf.resize(at + 28, 0);
+            put32(plf, at, uint32_t(id));
+            plf[at + 26] = 0x01;  // simple
+        }
+        for (size_t i = 0; i < lists.size(); ++i) {
+            std::vector<uint8_t> lvl(28, 0);
+            put32(lvl, 0, 1);     // start at 1, decimal, no sprms
+            add16(lvl, 2);
+            add16(lvl, 0);        // the level's number, then "."
+            add16(lvl, '.');
+            plf.insert(plf.end(), lvl.begin(), lvl.end());
+        }
+        addTable(document, table, conv::kFibListDefinitions, plf);
+    }
+    if (!listOverrides.empty()) {
+        std::vector<uint8_t> lfos;
+        add32(lfos, uint32_t(listOverrides.size()));
+        for (const auto &o : listOverrides) {
+            size_t at = lfos.size();
+            lfos.resize(at + 16, 0);
+            put32(lfos, at, uint32_t(o.listId));
+            lfos[at + 12] = o.restartAt ? 1 : 0;
+        }
+        for (const auto &o : listOverrides) {
+            add32(lfos, 0);
+            if (!o.restartAt) continue;
+            add32(lfos, uint32_t(*o.restartAt));
+            add32(lfos, 0x10);    // level 0, start-at
+        }
+        addTable(document, table, conv::kFibListOverrides, lfos);
+    }
+    if (!textBoxes.empty()) {
+        std::vector<uint8_t> anchors, boxes;
+        for (const auto &box : textBoxes) add32(anchors, box.anchorCp);
+        add32(anchors, ccp + 1);
+        for (size_t i = 0; i < textBoxes.size(); ++i) {
+            size_t at = anchors.size();
+            anchors.resize(at + 26, 0);
+            put32(anchors, at, uint32_t(1025 + i));  // shape id, then its rectangle
+            put32(anchors, at + 12, 1440);
+            put32(anchors, at + 16, 720);
+        }
+        addTable(document, table, conv::kFibMainShapes, anchors);
+        for (uint32_t start : boxStarts) add32(boxes, start);
+        add32(boxes, uint32_t(text.size()) - ccp - 1);
+        add32(boxes, uint32_t(text.size()) - ccp);
+        for (size_t i = 0; i <= textBoxes.size(); ++i) {
+            size_t at = boxes.size();
+            boxes.resize(at + 22, 0);
+            put32(boxes, at + 14, i < textBoxes.size() ? uint32_t(1025 + i) : 0);
+        }
+        addTable(document, table, conv::kFibTextBoxText, boxes);
+    }
     std::vector<uint8_t> clx = {0x02};
     add32(clx, 4 * 2 + 8);
     add32(clx, 0);
-    add32(clx, ccp);
+    add32(clx, uint32_t(text.size()));
     add16(clx, 0);
     add32(clx, uint32_t(kTextAt));
     add16(clx, 0);
@@ -268,6 +334,9 @@ public:
     int32_t rowStart(const conv::DocsRow &r, int64_t) override { return add("30:cells=" + std::to_string(r.cellCount)); }
     int32_t cellStart(const conv::DocsCell &c, int64_t) override { return add("31:w=" + std::to_string(c.width)); }
     int32_t tableEnd() override { return add("32"); }
+    int32_t listDefinition(const conv::DocsListDefinition &d, int64_t) override {
+        return add("37:" + std::to_string(d.listId) + ":" + std::to_string(d.startValues[0]));
+    }
     int32_t listReference(const conv::DocsListReference &r, int64_t) override {
         return add("38:" + std::to_string(r.listId) + ":" + std::to_string(r.level));
     }

@@ -10,6 +10,7 @@
 #include "word_reader.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,19 @@ struct FixtureBookmark {
     uint32_t start, end;
 };
 
+// A list override of a simple decimal list; restartAt replaces level 1's
+// start value.
+struct FixtureListOverride {
+    int32_t listId;
+    std::optional<int32_t> restartAt;
+};
+
+// A text box anchored (character 8) at anchorCp; its text ends with \r.
+struct FixtureTextBox {
+    uint32_t anchorCp;
+    std::u16string text;
+};
+
 struct WordFixture {
     std::vector<FixtureParagraph> paragraphs;
     std::vector<FixtureRun> runs;          // empty: one run with no sprms
@@ -45,6 +59,9 @@ struct WordFixture {
     uint16_t extraFlags = 0;               // FIB flags besides the table stream
     std::vector<std::u16string> fonts;     // the font table, when any
     uint16_t standardFont = 0;             // the style sheet's standard font
+    std::vector<int32_t> lists;            // ids of simple decimal lists
+    std::vector<FixtureListOverride> listOverrides;
+    std::vector<FixtureTextBox> textBoxes;  // shapes 1025, 1026, ...
 
     // Builds the "WordDocument" and "1Table" streams.
     void build(std::vector<uint8_t> &document, std::vector<uint8_t> &table) const;
@@ -64,7 +81,8 @@ Converted convertStreams(const std::vector<uint8_t> &document, const std::vector
 // The Docs events of a stream as short strings: "13" section, "14"
 // paragraph, "t:text" (merged), "9", "8", "27", "6:<kind>:<text>", "34",
 // "10", "11", "12", "23:rows=N", "30:cells=N", "31:w=N", "32", "39:<class>",
-// "38:<list>:<level>", "22:f<format>"; with formats, "5:<flags>" too.
+// "38:<list>:<level>", "37:<list>:<start>", "22:f<format>"; with formats,
+// "5:<flags>" too.
 std::vector<std::string> docsEvents(const std::vector<uint8_t> &docs, bool withFormats = false);
 
 // The events the Word reader itself gives for a fixture, in the same

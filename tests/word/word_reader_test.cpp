@@ -74,9 +74,31 @@ TEST(WordReader, AFieldWithoutSeparatorStartsAtItsEnd) {
     EXPECT_EQ(body(c), (Events{"14", "t:x", "6:2: PAGE ", "34", "t:y", "9"}));
 }
 
-TEST(WordReader, AStrayFieldMarkIsAFormatError) {
-    WordFixture f = single("x\x14y\r");
-    EXPECT_EQ(convertFixture(f).result, conv::kFailStrayFieldMark);
+TEST(WordReader, AStrayFieldMarkIsDroppedAndItsTextKept) {
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<FixtureField> fields;
+        Events expected;
+    };
+    const Case cases[] = {
+        {"a separator outside any field", "x\x14y\r", {}, {"14", "t:xy", "9"}},
+        {"an end outside any field", "x\x15y\r", {}, {"14", "t:xy", "9"}},
+        {"an end after the field closed", "\x13 PAGE \x14" "1\x15\x15z\r",
+         {{0, 19, 33}, {7, 20, 0}, {9, 21, 0}},
+         {"14", "6:2: PAGE ", "t:1", "34", "t:z", "9"}},
+        {"a second separator in the result", "\x13 PAGE \x14" "1\x14" "2\x15\r",
+         {{0, 19, 33}, {7, 20, 0}, {11, 21, 0}},
+         {"14", "6:2: PAGE ", "t:12", "34", "9"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WordFixture f = single(c.text);
+        f.fields = c.fields;
+        Converted converted = convertFixture(f);
+        ASSERT_EQ(converted.result, 0) << converted.failure.describe();
+        EXPECT_EQ(body(converted), c.expected);
+    }
 }
 
 TEST(WordReader, HyperlinkTargets) {
@@ -199,4 +221,58 @@ TEST(WordReader, RefusedDocuments) {
     conv::WordStreams otherTable = noTable;
     otherTable.table0 = &tableSource;
     EXPECT_EQ(conv::convertWordStreams(otherTable, docs), conv::kWordOk);
+}
+
+TEST(WordReader, ListOverridesThatDoNotRestartShareOneList) {
+    // Overrides 1 and 2 continue list 7; override 3 restarts it at 5; override
+    // 4 continues list 9.
+    WordFixture f;
+    auto item = [](int ilfo) {
+        std::vector<uint8_t> s = sprm(conv::sprm::kPIlfo, uint32_t(ilfo), 2);
+        std::vector<uint8_t> level = sprm(conv::sprm::kPIlvl, 0, 1);
+        s.insert(s.end(), level.begin(), level.end());
+        return s;
+    };
+    f.paragraphs = {{u"a\r", item(1)}, {u"b\r", item(2)}, {u"c\r", item(3)}, {u"d\r", item(4)}, {u"e\r", item(1)}};
+    f.lists = {7, 9};
+    f.listOverrides = {{7, std::nullopt}, {7, std::nullopt}, {7, 5}, {9, std::nullopt}};
+    Converted c = convertFixture(f);
+    ASSERT_EQ(c.result, 0) << c.failure.describe();
+    Events e = docsEvents(c.docs);
+    EXPECT_EQ(Events(e.begin(), e.begin() + 3), (Events{"37:0:1", "37:1:5", "37:2:1"}));
+    Events lists;
+    for (const std::string &event : e)
+        if (event.rfind("38:", 0) == 0) lists.push_back(event);
+    EXPECT_EQ(lists, (Events{"38:0:0", "38:0:0", "38:1:0", "38:2:0", "38:0:0"}));
+}
+
+TEST(WordReader, ATextBoxFollowsItsAnchorParagraph) {
+    // Two boxes anchored in the first paragraph, none in the second; a
+    // bookmark around the anchor paragraph keeps to the main text.
+    WordFixture f;
+    f.paragraphs = {{u"a\x08" u"b\x08\r", {}}, {u"c\r", {}}};
+    f.textBoxes = {{1, u"box one\rline two\r"}, {3, u"box two\r"}};
+    f.bookmarks = {{u"mark", 0, 6}};
+    Converted c = convertFixture(f);
+    ASSERT_EQ(c.result, 0) << c.failure.describe();
+    EXPECT_EQ(body(c), (Events{"14", "6:0:mark", "t:ab", "9", "14", "t:box one", "9", "14", "t:line two", "9",
+                               "14", "t:box two", "9", "14", "t:c", "34", "9"}));
+}
+
+TEST(WordReader, ATextBoxAnchoredInATableFollowsTheTable) {
+    using conv::sprm::kPFInTable;
+    using conv::sprm::kPFTtp;
+    auto both = [](std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    WordFixture f;
+    f.paragraphs = {{u"a\x08\x07", sprm(kPFInTable, 1, 1)},
+                    {u"\x07", both(sprm(kPFInTable, 1, 1), sprm(kPFTtp, 1, 1))}};
+    f.textBoxes = {{1, u"box\r"}};
+    Converted c = convertFixture(f);
+    ASSERT_EQ(c.result, 0) << c.failure.describe();
+    Events e = body(c);
+    ASSERT_GE(e.size(), 4u);
+    EXPECT_EQ(Events(e.end() - 4, e.end()), (Events{"32", "14", "t:box", "9"}));
 }

@@ -2,6 +2,8 @@
 // codes and their texts, and what stays on disk after a failure.
 #include "writer_support.h"
 
+#include "byte_order.h"
+
 #include "compound_file.h"
 #include "conversion_results.h"
 #include "docs_to_word.h"
@@ -82,6 +84,38 @@ TEST_F(DocsToWord, FailuresGiveTheirResultCodes) {
     EXPECT_EQ(conv::convertDocsToWord(write("ok.mwd", {}).string(), (dir_ / "no" / "out.doc").string()),
               0xA00207u);
     EXPECT_STREQ(conv::resultText(0x07A00204), "Too complex file format");
+}
+
+TEST_F(DocsToWord, SourceDateEpochMakesTheOutputReproducible) {
+    // A JPEG picture: its shape's unique id comes from the seed.
+    std::vector<uint8_t> picture(8, 0);
+    qv::storeBE32(&picture[4], 40);
+    for (uint8_t i = 0; i < 40; ++i) picture.push_back(uint8_t(i * 7));
+    fs::path in = write("in.mwd", wwtest::docsSection([&](conv::DocsStream &s) {
+        s.writeParagraph(conv::DocsParagraph());
+        conv::DocsPicture record;
+        record.depth = 16;
+        record.format = conv::DocsPicture::kJpeg;
+        record.pixelWidth = record.pixelHeight = 30;
+        record.dataSize = uint32_t(picture.size());
+        s.writePicture(record);
+        s.writeBytes(picture.data(), picture.size());
+        s.writeParagraphEnd();
+    }));
+    auto convertAt = [&](const char *epoch, const std::string &name) {
+        ::setenv("SOURCE_DATE_EPOCH", epoch, 1);
+        fs::path out = dir_ / name;
+        EXPECT_EQ(conv::convertDocsToWord(in.string(), out.string()), 0u);
+        ::unsetenv("SOURCE_DATE_EPOCH");
+        std::ifstream file(out, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    std::vector<uint8_t> first = convertAt("1700000000", "a.doc");
+    EXPECT_EQ(first, convertAt("1700000000", "b.doc"));
+    std::ifstream source(in, std::ios::binary);
+    std::vector<uint8_t> docs((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(first, wwtest::writeWord(docs, 1700000000u).file);
+    EXPECT_NE(first, convertAt("1700000001", "c.doc"));
 }
 
 TEST_F(DocsToWord, TheDocs2wordCommand) {

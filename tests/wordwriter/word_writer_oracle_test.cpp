@@ -34,6 +34,7 @@ const std::map<std::string, std::string> kAntiwordDifferences = {
 const std::map<std::string, std::string> kLibreOfficeDifferences = {
     {"Bug44431.doc", "LibreOffice recomputes the FILENAME field from the file's own name"},
     {"TestSectionDictionary.doc", "LibreOffice recomputes the FILENAME field from the file's own name"},
+    {"test-fields.doc", "LibreOffice recomputes the EDITTIME field of its text box"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5440721166139392.doc",
      "a damaged copy whose text runs on into binary bytes, some of which LibreOffice drops"},
 };

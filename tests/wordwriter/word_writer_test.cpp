@@ -481,6 +481,7 @@ TEST(WordWriter, ListsDefinitionsOverridesAndLevels) {
     EXPECT_EQ(n[2].text, std::u16string(u"\x02."));           // not decimal: its own number
     EXPECT_EQ(n[3].text, std::u16string(u"\x00.\x01.\x02.\x03.", 8));  // decimal in a multilevel list
     EXPECT_EQ(n[8].numberFormat, 255);
+    EXPECT_EQ(n[8].text, u"");  // no number, and no "." either
     // The fonts of the bullets were added; the names table has one empty name per list.
     std::vector<std::u16string> fonts;
     ASSERT_TRUE(parseFontTable(ByteView(w.pair(15)), fonts));

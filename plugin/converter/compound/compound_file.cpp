@@ -203,14 +203,16 @@ bool CompoundStorage::readMiniFat() {
 
 // Walks the root's child tree in order: left subtree, the entry, right subtree.
 // Every id is taken once, so a tree with cycles ends.
-void CompoundStorage::listChildren() {
-    children_.clear();
+void CompoundStorage::listChildren() { children_ = childrenOf(listedStorage_); }
+
+std::vector<CompoundEntry> CompoundStorage::childrenOf(uint32_t storage) {
+    std::vector<CompoundEntry> children;
     DirectoryEntry parent;
-    if (!readEntry(listedStorage_, parent)) return;
-    if (parent.type != kStorageEntry && !(listedStorage_ == 0 && parent.type == kRootEntry)) return;
+    if (storage >= entryCount() || !readEntry(storage, parent)) return children;
+    if (parent.type != kStorageEntry && !(storage == 0 && parent.type == kRootEntry)) return children;
 
     std::vector<bool> seen(entryCount());
-    seen[listedStorage_] = true;
+    seen[storage] = true;
     std::vector<std::pair<uint32_t, DirectoryEntry>> stack;
     uint32_t current = parent.child;
     for (;;) {
@@ -228,9 +230,10 @@ void CompoundStorage::listChildren() {
         if (stack.empty()) break;
         auto [id, e] = std::move(stack.back());
         stack.pop_back();
-        children_.push_back(CompoundEntry{id, e.name, e.type, e.size});
+        children.push_back(CompoundEntry{id, e.name, e.type, e.size});
         current = e.right;
     }
+    return children;
 }
 
 // ---------------------------------------------------------------------------
@@ -354,6 +357,30 @@ DocumentStream *CompoundStorage::findStream(std::u16string_view name) {
     for (auto &s : streams_)
         if (compareNames(s->name(), name) == 0) return s.get();
     return nullptr;
+}
+
+DocumentStream *CompoundStorage::openStream(const std::vector<std::u16string> &path) {
+    if (closed_ || path.empty()) return nullptr;
+    if (path.size() == 1) return openStream(path.front());
+    // Open streams are known by their path, its names joined with "/" (a
+    // character no entry name holds).
+    std::u16string key;
+    for (const std::u16string &name : path) key += (key.empty() ? u"" : u"/") + name;
+    if (DocumentStream *known = findStream(key)) return known;
+    uint32_t storage = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        std::vector<CompoundEntry> children = childrenOf(storage);
+        auto child = std::find_if(children.begin(), children.end(),
+                                  [&](const CompoundEntry &c) { return compareNames(c.name, path[i]) == 0; });
+        if (child == children.end()) return nullptr;
+        storage = child->id;
+    }
+    DirectoryEntry entry;
+    if (!readEntry(storage, entry) || entry.type != kStreamEntry) return nullptr;
+    StreamChain chain;
+    if (!loadChain(storage, entry, chain)) return nullptr;
+    streams_.emplace_back(new DocumentStream(*this, std::move(chain), key));
+    return streams_.back().get();
 }
 
 DocumentStream *CompoundStorage::openStream(std::u16string_view name) {

@@ -62,6 +62,9 @@ public:
     // The stream of that name below the root, opened on first request and
     // the same object afterwards; none when absent or not a stream.
     DocumentStream *openStream(std::u16string_view name);
+    // A stream in a storage below the root, by the names from the root down
+    // (storages, then the stream); none when any is missing. Read only.
+    DocumentStream *openStream(const std::vector<std::u16string> &path);
     // A new empty stream below the root of a created container; none when
     // the name is taken or not valid, or the container cannot grow.
     DocumentStream *createStream(std::u16string_view name);
@@ -87,6 +90,7 @@ private:
     void readFatSectorList();
     bool readMiniFat();
     void listChildren();
+    std::vector<CompoundEntry> childrenOf(uint32_t storage);
 
     // Bytes of the container file.
     uint64_t sectorOffset(uint32_t sector) const { return (uint64_t(sector) + 1) << header_.sectorShift; }

@@ -49,7 +49,6 @@ uint32_t resultCode(FailureCode code) {
     case kFailNoTableStream:
     case kFailDamagedPieceTable:
     case kFailTextOutsidePieces:
-    case kFailStrayFieldMark:
     case kFailShortPictureData:
     case kFailCannotCreateStorage: return kBadFormat;
     case kFailWriteFailed: return kWriteError;
@@ -86,7 +85,6 @@ const char *failureReason(FailureCode code) {
     case kFailNoTableStream: return "the document's table stream is missing";
     case kFailDamagedPieceTable: return "the piece table is damaged";
     case kFailTextOutsidePieces: return "the piece table does not cover the text";
-    case kFailStrayFieldMark: return "a field mark stands outside any field";
     case kFailShortPictureData: return "a picture's data ends early";
     case kFailCannotCreateStorage: return "the destination cannot take a new compound file";
     case kFailCannotOpenSource: return "the source cannot be opened";

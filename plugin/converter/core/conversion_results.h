@@ -29,7 +29,6 @@ enum FailureCode : int {
     kFailNoTableStream,
     kFailDamagedPieceTable,     // the piece table does not parse
     kFailTextOutsidePieces,     // the piece table does not cover the text
-    kFailStrayFieldMark,        // a field separator or end without a field start
     kFailShortPictureData,      // a Docs picture's data ends early
     kFailCannotCreateStorage,   // the destination cannot take a new compound file
     kFailCannotOpenSource,

@@ -4,11 +4,26 @@
 #include "conversion_results.h"
 #include "word_writer.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <new>
 
 namespace conv {
+
+uint32_t pictureIdSeed() {
+    // SOURCE_DATE_EPOCH (seconds, decimal) stands for the clock when set,
+    // so the same input gives the same bytes.
+    if (const char *epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        char *end = nullptr;
+        errno = 0;
+        unsigned long long seconds = std::strtoull(epoch, &end, 10);
+        if (*end == '\0' && errno == 0 && std::isdigit(static_cast<unsigned char>(*epoch))) return uint32_t(seconds);
+    }
+    return uint32_t(std::time(nullptr));
+}
 
 uint32_t convertDocsToWord(const std::string &sourcePath, const std::string &destinationPath,
                            ConversionFailure *failure) {
@@ -26,7 +41,7 @@ uint32_t convertDocsToWord(const std::string &sourcePath, const std::string &des
         return resultCode(kFailCannotOpenSource);
     }
     try {
-        convertDocsStreamToWord(source, destination, uint32_t(std::time(nullptr)), &reason);
+        convertDocsStreamToWord(source, destination, pictureIdSeed(), &reason);
     } catch (const std::bad_alloc &) {
         reason.note(kFailNoMemory);
     } catch (const std::exception &e) {

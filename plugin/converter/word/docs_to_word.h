@@ -12,6 +12,10 @@
 
 namespace conv {
 
+// The seed of the written pictures' ids: SOURCE_DATE_EPOCH when it holds
+// a number of seconds, else the current time.
+uint32_t pictureIdSeed();
+
 // Returns 0, a result code of conversion_results.h, or one of the two
 // bypass codes when the destination cannot be created or the source opened.
 // failure (when given) receives the reason.

@@ -9,6 +9,7 @@
 #include "conversion_results.h"
 #include "word_vocabulary.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -90,6 +91,13 @@ struct WordFib {
     bool usesTable1() const { return (flags & kFlagTableStream1) != 0; }
     // Count of main-text characters (fibRgLw index 3).
     uint32_t ccpText() const { return longs.size() > 3 ? longs[3] : 0; }
+    // Where the text box story starts: after the main text, footnotes,
+    // headers, macros, comments and endnotes.
+    uint32_t textBoxStoryStart() const {
+        uint64_t cp = 0;
+        for (size_t i = 3; i <= 8; ++i) cp += i < longs.size() ? longs[i] : 0;
+        return uint32_t(std::min<uint64_t>(cp, UINT32_MAX));
+    }
     // The pair at index, or an empty one past the declared count.
     FcLcb pair(size_t index) const { return index < pairs.size() ? pairs[index] : FcLcb{}; }
 };

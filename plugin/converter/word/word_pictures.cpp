@@ -119,6 +119,125 @@ int findBitmap(WordSource &s, const BlipLocation &blip, uint16_t displayWidth, u
 
 }  // namespace
 
+int wordPictureOfBlip(uint32_t shapeId, int blipType, uint16_t goalWidth, uint16_t goalHeight,
+                      const std::vector<uint8_t> &blipHead, WordSource &from, uint64_t offset, uint64_t count,
+                      std::optional<WordPicture> &found) {
+    constexpr uint32_t kPicfSize = 68, kShapeSize = 8 + 16 + 14;
+    uint64_t blipSize = blipHead.size() + count;
+    uint64_t lcb = kPicfSize + kShapeSize + 8 + kStoreEntrySize + blipSize;
+    if (lcb + 8 > 0xFFFFFFFFull) return kWordBadFormat;
+
+    std::vector<uint8_t> head(kPicfSize + kShapeSize + 8 + kStoreEntrySize, 0);
+    uint8_t *picf = head.data();
+    qv::storeLE32(picf, uint32_t(lcb));
+    qv::storeLE16(picf + 4, uint16_t(kPicfSize));
+    qv::storeLE16(picf + 6, 100);  // mapping mode: OfficeArt data follows
+    qv::storeLE16(picf + 28, goalWidth);
+    qv::storeLE16(picf + 30, goalHeight);
+    qv::storeLE16(picf + 32, 1000);
+    qv::storeLE16(picf + 34, 1000);
+
+    uint8_t *shape = picf + kPicfSize;
+    auto header = [](uint8_t *at, uint16_t versionInstance, uint16_t type, uint32_t length) {
+        qv::storeLE16(at, versionInstance);
+        qv::storeLE16(at + 2, type);
+        qv::storeLE32(at + 4, length);
+    };
+    header(shape, 0x000F, kShapeContainer, kShapeSize - 8);
+    header(shape + 8, 0x04B2, kShapeRecord, 8);  // a picture frame
+    qv::storeLE32(shape + 16, shapeId);
+    qv::storeLE32(shape + 20, 0x00000A00);
+    header(shape + 24, 0x0013, kProperties, 6);
+    qv::storeLE16(shape + 32, 0x4104);  // the BLIP, by its place in the store
+    qv::storeLE32(shape + 34, 1);
+
+    uint8_t *entry = shape + kShapeSize;
+    header(entry, uint16_t(0x0002 | (blipType << 4)), kStoreEntry, uint32_t(kStoreEntrySize + blipSize));
+    entry[8] = entry[9] = uint8_t(blipType);
+    qv::storeLE16(entry + 8 + 18, 0x00FF);
+    qv::storeLE32(entry + 8 + 20, uint32_t(blipSize));
+    qv::storeLE32(entry + 8 + 24, 1);
+    head.insert(head.end(), blipHead.begin(), blipHead.end());
+
+    WordPicture &picture = found.emplace();
+    DocsPicture &p = picture.record;
+    p.depth = 16;
+    p.version = 1;
+    p.dataSize = uint32_t(lcb + 8);
+    p.pixelWidth = p.pixelHeight = p.displayWidth = p.displayHeight = 1;
+    p.format = DocsPicture::kWordPicture;
+    addPrefix(picture, 0, uint32_t(lcb));
+    picture.addBytes(head.data(), head.size());
+    picture.addRange(from, offset, count);
+    return kWordOk;
+}
+
+namespace {
+
+// Bytes as a zlib stream of stored (uncompressed) blocks: readers of
+// metafile BLIPs expect them deflated.
+std::vector<uint8_t> zlibStored(const std::vector<uint8_t> &bytes) {
+    std::vector<uint8_t> out = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        size_t n = std::min<size_t>(bytes.size() - at, 0xFFFF);
+        out.push_back(at + n == bytes.size() ? 1 : 0);  // the last block
+        out.push_back(uint8_t(n));
+        out.push_back(uint8_t(n >> 8));
+        out.push_back(uint8_t(~n));
+        out.push_back(uint8_t(~n >> 8));
+        out.insert(out.end(), bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + n));
+        at += n;
+    } while (at < bytes.size());
+    uint32_t a = 1, b = 0;  // Adler-32
+    for (uint8_t byte : bytes) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    uint8_t sum[4];
+    qv::storeBE32(sum, (b << 16) | a);
+    out.insert(out.end(), sum, sum + 4);
+    return out;
+}
+
+constexpr uint64_t kMaxObjectMetafile = 16 << 20;
+
+}  // namespace
+
+int findObjectPicture(WordSource &metafile, uint32_t objectId, std::optional<WordPicture> &found) {
+    // An 8-byte header (mapping mode, width and height in 0.01 mm, a handle),
+    // then a Windows metafile.
+    uint8_t picture[8];
+    if (metafile.size() <= sizeof picture || metafile.size() > kMaxObjectMetafile ||
+        !metafile.readAt(0, picture, sizeof picture))
+        return kWordOk;
+    int64_t width = qv::loadLE16(picture + 2), height = qv::loadLE16(picture + 4);
+    std::vector<uint8_t> wmf;
+    if (!metafile.readRange(sizeof picture, metafile.size() - sizeof picture, wmf)) return kWordShortRead;
+    std::vector<uint8_t> packed = zlibStored(wmf);
+
+    // A WMF BLIP record: header, id, metafile header (sizes, bounds, size in
+    // EMUs, deflated), then the metafile.
+    std::vector<uint8_t> blip(8 + 16 + 34, 0);
+    qv::storeLE16(&blip[0], 0x2160);
+    qv::storeLE16(&blip[2], uint16_t(kBlipFirst + kBlipWmf));
+    qv::storeLE32(&blip[4], uint32_t(16 + 34 + packed.size()));
+    qv::storeLE32(&blip[8], objectId);  // an id of its own for each object
+    qv::storeLE32(&blip[12], uint32_t(wmf.size()));
+    uint8_t *meta = &blip[24];
+    qv::storeLE32(meta, uint32_t(wmf.size()));
+    qv::storeLE32(meta + 12, uint32_t(width));
+    qv::storeLE32(meta + 16, uint32_t(height));
+    qv::storeLE32(meta + 20, uint32_t(width * 360));
+    qv::storeLE32(meta + 24, uint32_t(height * 360));
+    qv::storeLE32(meta + 28, uint32_t(packed.size()));
+    meta[32] = 0x00;  // deflated
+    meta[33] = 0xFE;  // no filter
+    blip.insert(blip.end(), packed.begin(), packed.end());
+    return wordPictureOfBlip(objectId, kBlipWmf, clampU16(width * 1440 / 2540), clampU16(height * 1440 / 2540), blip,
+                             metafile, 0, 0, found);
+}
+
 std::optional<BlipLocation> readBlip(WordSource &stream, uint64_t offset) {
     RecordHeader h;
     if (!readHeader(stream, offset, stream.size(), h)) return std::nullopt;
@@ -266,7 +385,7 @@ int WordFloatingPictures::parseGroup(uint64_t pos, uint64_t end) {
     return kWordOk;
 }
 
-int WordFloatingPictures::parseShape(uint64_t pos, uint64_t end) {
+uint32_t WordFloatingPictures::parseShape(uint64_t pos, uint64_t end) {
     RecordHeader h;
     uint32_t shapeId = 0;
     bool haveShape = false;
@@ -288,20 +407,44 @@ int WordFloatingPictures::parseShape(uint64_t pos, uint64_t end) {
         pos = next;
     }
     if (haveShape && blipIndex != 0) blipOfShape_.emplace_back(shapeId, blipIndex);
-    return kWordOk;
+    return haveShape ? shapeId : 0;
 }
 
-int WordFloatingPictures::parseDrawing(uint64_t pos, uint64_t end, int depth) {
+int WordFloatingPictures::parseDrawing(uint64_t pos, uint64_t end, int depth, std::vector<uint32_t> *shapes) {
     if (depth > kMaxNesting) return kWordOk;
     RecordHeader h;
     while (readHeader(table_, pos, end, h)) {
         uint64_t next = pos + 8 + uint64_t(h.length);
         if (next > end) break;
-        if (h.type == kShapeGroup) parseDrawing(pos + 8, next, depth + 1);
-        else if (h.type == kShapeContainer) parseShape(pos + 8, next);
+        if (h.type == kShapeGroup) {
+            // The group's first shape is the group itself; the others are its members.
+            std::vector<uint32_t> inGroup;
+            parseDrawing(pos + 8, next, depth + 1, &inGroup);
+            if (!inGroup.empty()) {
+                membersOfGroup_.emplace_back(inGroup.front(), std::vector<uint32_t>(inGroup.begin() + 1, inGroup.end()));
+                if (shapes) shapes->insert(shapes->end(), inGroup.begin(), inGroup.end());
+            }
+        } else if (h.type == kShapeContainer) {
+            uint32_t id = parseShape(pos + 8, next);
+            if (shapes && id != 0) shapes->push_back(id);
+        }
         pos = next;
     }
     return kWordOk;
+}
+
+std::vector<uint32_t> WordFloatingPictures::shapesOf(uint32_t shapeId) {
+    parseOnce();
+    std::vector<uint32_t> shapes = {shapeId};
+    for (const auto &[group, members] : membersOfGroup_)
+        if (group == shapeId) shapes.insert(shapes.end(), members.begin(), members.end());
+    return shapes;
+}
+
+void WordFloatingPictures::parseOnce() {
+    if (parsed_) return;
+    parsed_ = true;
+    parseResult_ = parse();
 }
 
 int WordFloatingPictures::parse() {
@@ -322,7 +465,7 @@ int WordFloatingPictures::parse() {
         }
         uint64_t after = pos + 8 + uint64_t(h.length);
         if (after > end) return kWordBadFormat;
-        int r = h.type == kGroupContainer ? parseGroup(pos + 8, after) : parseDrawing(pos + 8, after, 0);
+        int r = h.type == kGroupContainer ? parseGroup(pos + 8, after) : parseDrawing(pos + 8, after, 0, nullptr);
         if (r) return r;
         pos = after;
     }
@@ -330,10 +473,7 @@ int WordFloatingPictures::parse() {
 }
 
 int WordFloatingPictures::find(const WordShapeAnchor &anchor, std::optional<WordPicture> &found) {
-    if (!parsed_) {
-        parsed_ = true;
-        parseResult_ = parse();
-    }
+    parseOnce();
     if (parseResult_) return kWordOk;  // drawing data that does not parse shows no pictures
 
     auto shape = std::find_if(blipOfShape_.begin(), blipOfShape_.end(),
@@ -354,8 +494,19 @@ int WordFloatingPictures::find(const WordShapeAnchor &anchor, std::optional<Word
         return kWordOk;
     }
     if (blip && blip->type == kBlipDib) return findBitmap(document_, *blip, displayWidth, displayHeight, found);
+    if (blip) return wrapBlip(entry.delayOffset, *blip, anchor, found);
     found.emplace().record = DocsPicture::unsupported();
     return kWordOk;
+}
+
+// A metafile (or any other BLIP) of a floating shape travels as the Word
+// picture an inline one would be.
+int WordFloatingPictures::wrapBlip(uint64_t blipAt, const BlipLocation &blip, const WordShapeAnchor &anchor,
+                                   std::optional<WordPicture> &found) {
+    uint16_t width = clampU16(std::llabs(int64_t(anchor.right) - anchor.left));
+    uint16_t height = clampU16(std::llabs(int64_t(anchor.bottom) - anchor.top));
+    return wordPictureOfBlip(anchor.shapeId, blip.type, width, height, {}, document_, blipAt,
+                             blip.imageOffset + blip.imageSize - blipAt, found);
 }
 
 // ------------------------------------------------------------ WordPicture

@@ -2,7 +2,8 @@
 // PICF with OfficeArt records and the BLIP in "Data") and floating pictures
 // (shapes of the drawing data whose BLIPs lie in "WordDocument"). JPEG and
 // PNG images travel as they are, device-independent bitmaps as Windows
-// bitmap files, anything else inline as the copied Word picture. Picture
+// bitmap files, anything else as a Word picture (inline ones copied, a
+// floating shape's metafile wrapped as an inline picture would be). Picture
 // bytes are read in slices while a sink takes them, never held whole.
 #pragma once
 
@@ -64,6 +65,17 @@ private:
 // kWordShortRead / kWordBadFormat.
 int findInlinePicture(WordSource *data, uint32_t location, std::optional<WordPicture> &found);
 
+// A Word picture (format 4) holding one BLIP record, made of blipHead and
+// count bytes of from at offset: a PICF with the goal size (twips), a
+// picture frame shape naming BLIP 1, and the store entry with the BLIP.
+int wordPictureOfBlip(uint32_t shapeId, int blipType, uint16_t goalWidth, uint16_t goalHeight,
+                      const std::vector<uint8_t> &blipHead, WordSource &from, uint64_t offset, uint64_t count,
+                      std::optional<WordPicture> &found);
+
+// The picture Word keeps of an embedded object (its metafile stream) as a
+// Word picture; none when the stream is too short to hold one.
+int findObjectPicture(WordSource &metafile, uint32_t objectId, std::optional<WordPicture> &found);
+
 // The drawing data, parsed at the first floating picture of a document.
 class WordFloatingPictures {
 public:
@@ -74,16 +86,23 @@ public:
     // found, and for no shape when the drawing data does not parse; a
     // picture of no known kind when its BLIP is not found).
     int find(const WordShapeAnchor &anchor, std::optional<WordPicture> &found);
+    // The shape and, when it is a group, every shape inside it.
+    std::vector<uint32_t> shapesOf(uint32_t shapeId);
 
 private:
     struct StoreEntry {
         uint8_t type = 0;
         uint32_t delayOffset = 0;
     };
+    void parseOnce();
     int parse();
     int parseGroup(uint64_t pos, uint64_t end);
-    int parseDrawing(uint64_t pos, uint64_t end, int depth);
-    int parseShape(uint64_t pos, uint64_t end);
+    // Adds the ids of the shapes it reads to shapes (when given).
+    int parseDrawing(uint64_t pos, uint64_t end, int depth, std::vector<uint32_t> *shapes);
+    // The shape's id (0 when it has none).
+    uint32_t parseShape(uint64_t pos, uint64_t end);
+    int wrapBlip(uint64_t blipAt, const BlipLocation &blip, const WordShapeAnchor &anchor,
+                 std::optional<WordPicture> &found);
 
     WordSource &table_;
     WordFib::FcLcb drawingData_;
@@ -92,6 +111,7 @@ private:
     int parseResult_ = kWordOk;
     std::vector<StoreEntry> store_;
     std::vector<std::pair<uint32_t, uint32_t>> blipOfShape_;  // shape id, 1-based store index
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> membersOfGroup_;  // group shape id, members
 };
 
 }  // namespace conv

@@ -202,6 +202,8 @@ private:
     int writeDocumentStart();
     int writeListDefinitions();
     int walk();
+    int walkRange(uint32_t from, uint32_t to);
+    int writeTextBoxes();
     int step(uint32_t cp, size_t pieceIndex, char16_t c);
     int finishDocument();
 
@@ -261,14 +263,22 @@ private:
     std::vector<std::u16string> fonts_;
     std::u16string defaultFont_ = DocsCharFormat::kDefaultFont;
     WordFieldTable fields_;
+    WordFieldTable textBoxFields_;  // by position in the text box story
     WordBookmarks bookmarkTable_;
     Sttb assoc_;
     WordPieceTable pieces_;
     WordShapeAnchors shapes_;
+    WordTextBoxes textBoxes_;
     WordLists lists_;
+    std::vector<size_t> docsListOf_;  // the Docs list of each override
     std::optional<WordFloatingPictures> floating_;
     WordTextReader text_;
     uint32_t textEnd_ = 0;
+
+    // Text boxes anchored in the paragraph being read, as ranges of the
+    // text box story; their paragraphs follow it.
+    std::vector<std::pair<uint32_t, uint32_t>> pendingBoxes_;
+    bool inTextBox_ = false;
 
     uint32_t unlistedUpTo_ = 0;  // pieces before this position are listed in no page
     WordRun scratchRun_;         // a paragraph's run while its mark is looked for
@@ -348,6 +358,9 @@ int WordToDocs::loadTables() {
     if (!pieces_.parse(ByteView(bytes))) return fail(kFailDamagedPieceTable, "it does not parse", pieceTableAt);
 
     optional(kFibMainShapes, [&] { return shapes_.parse(std::move(bytes)); }, [&] { shapes_ = WordShapeAnchors(); });
+    optional(kFibTextBoxText, [&] { return textBoxes_.parse(std::move(bytes)); }, [&] { textBoxes_ = WordTextBoxes(); });
+    optional(kFibTextBoxFields, [&] { return textBoxFields_.parse(std::move(bytes)); },
+             [&] { textBoxFields_ = WordFieldTable(); });
 
     WordFib::FcLcb listPair = fib_.pair(kFibListDefinitions);
     bool listsRead = (listPair.lcb == 0 || uint64_t(listPair.fc) + listPair.lcb <= table_->size()) &&
@@ -398,7 +411,17 @@ int WordToDocs::writeDocumentStart() {
 }
 
 int WordToDocs::writeListDefinitions() {
+    // Overrides that continue another's numbering share its Docs list; the
+    // Docs lists are numbered from 0 in the order of their first override.
+    const std::vector<size_t> continued = lists_.continuedOverrides();
+    docsListOf_.assign(continued.size(), 0);
+    size_t docsLists = 0;
     for (size_t i = 0; i < lists_.overrides.size(); ++i) {
+        if (continued[i] != i) {
+            docsListOf_[i] = docsListOf_[continued[i]];
+            continue;
+        }
+        docsListOf_[i] = docsLists++;
         const WordListOverride &o = lists_.overrides[i];
         const WordList *list = lists_.list(o.listId);
         auto overrideOf = [&](size_t level) -> const WordListOverrideLevel * {
@@ -426,7 +449,7 @@ int WordToDocs::writeListDefinitions() {
         };
 
         DocsListDefinition d;
-        d.listId = uint32_t(i);
+        d.listId = uint32_t(docsListOf_[i]);
         if (list && list->simple) {
             d.multilevel = 0;
             d.formats.fill(codeOf(0));
@@ -461,8 +484,54 @@ int WordToDocs::walk() {
     return kWordOk;
 }
 
+int WordToDocs::walkRange(uint32_t from, uint32_t to) {
+    const auto &pieces = pieces_.pieces();
+    size_t pi = pieces_.find(from);
+    for (uint32_t cp = from; cp < to; ++cp) {
+        while (pi < pieces.size() && cp >= pieces[pi].cpEnd) ++pi;
+        if (pi >= pieces.size() || cp < pieces[pi].cpStart) return kWordOk;  // the box text ends early
+        char16_t c = 0;
+        if (int r = text_.charAt(pieces[pi], cp, c)) return r;
+        if (int r = step(cp, pi, c)) return r;
+    }
+    return kWordOk;
+}
+
+int WordToDocs::writeTextBoxes() {
+    // The boxes' text is read as main text would be, without bookmarks,
+    // sections or shapes of its own; what it leaves open is closed.
+    std::vector<std::pair<uint32_t, uint32_t>> boxes = std::move(pendingBoxes_);
+    pendingBoxes_.clear();
+    const uint32_t savedUnlisted = unlistedUpTo_;
+    const size_t openFields = fieldStack_.open.size(), fieldIds = fieldStack_.ids.size();
+    inTextBox_ = true;
+    int result = kWordOk;
+    for (const auto &[from, to] : boxes) {
+        result = walkRange(from, to);
+        if (result == kWordOk && paragraph_.open) result = finishParagraph(to, 13);
+        if (result != kWordOk) break;
+    }
+    // A box that cannot be read to its end ends there; a failed write ends all.
+    if (result == kWordOk || result != kWordWriteFailed) {
+        result = kWordOk;
+        if (paragraph_.open) result = finishParagraph(0, 13);
+        while (result == kWordOk && fieldStack_.ids.size() > fieldIds) {
+            uint32_t id = fieldStack_.ids.back();
+            fieldStack_.ids.pop_back();
+            result = check(sink_.fieldEnd(DocsFieldEnd{id}, kNoOffset));
+        }
+        if (result == kWordOk) result = endAllTables();
+    }
+    fieldStack_.open.resize(std::min(fieldStack_.open.size(), openFields));
+    fieldStack_.code.clear();
+    unlistedUpTo_ = savedUnlisted;
+    inTextBox_ = false;
+    run_.needed = true;
+    return result;
+}
+
 int WordToDocs::step(uint32_t cp, size_t pieceIndex, char16_t c) {
-    std::optional<size_t> section = sectionAt(cp);
+    std::optional<size_t> section = inTextBox_ ? std::nullopt : sectionAt(cp);
     if (section || !section_.open) {
         if (paragraph_.open) {
             if (int r = finishParagraph(cp, 13)) return r;
@@ -492,6 +561,11 @@ int WordToDocs::finishDocument() {
     }
     if (!section_.open) {
         if (int r = startSection(sectionAt(0))) return r;
+    }
+    if (!pendingBoxes_.empty()) {
+        // Boxes anchored in a table that ends the text follow the table.
+        if (int r = endAllTables()) return r;
+        if (int r = writeTextBoxes()) return r;
     }
     if (int r = endSection()) return r;
     return check(sink_.endOfDocument());
@@ -648,7 +722,7 @@ int WordToDocs::startParagraph(uint32_t cp, size_t pieceIndex) {
 }
 
 int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
-    if (!paragraph_.table.isRowEnd()) {
+    if (!paragraph_.table.isRowEnd() && !inTextBox_) {
         if (here >= textEnd_) {
             // The text ends here: close what is still open inside it.
             while (!fieldStack_.ids.empty()) {
@@ -661,6 +735,8 @@ int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
         } else if (int r = flushBookmarks(here, here)) {
             return r;
         }
+        if (int r = check(sink_.paragraphEnd())) return r;
+    } else if (inTextBox_ && !paragraph_.table.isRowEnd()) {
         if (int r = check(sink_.paragraphEnd())) return r;
     }
     paragraph_.open = false;
@@ -677,6 +753,7 @@ int WordToDocs::finishParagraph(uint32_t here, char16_t mark) {
             t.cellEndPending = true;
         }
     }
+    if (!inTextBox_ && !pendingBoxes_.empty() && tables_.empty()) return writeTextBoxes();
     return kWordOk;
 }
 
@@ -839,7 +916,8 @@ int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
     case sprm::kPIlvl: paragraph_.listReference.level = s.u8(); break;
     case sprm::kPIlfo: {
         int16_t ilfo = s.i16();
-        if (ilfo >= 1 && size_t(ilfo) <= lists_.overrides.size()) paragraph_.listReference.listId = uint32_t(ilfo - 1);
+        if (ilfo >= 1 && size_t(ilfo) <= docsListOf_.size())
+            paragraph_.listReference.listId = uint32_t(docsListOf_[size_t(ilfo - 1)]);
         else paragraph_.listReference.listId = DocsListReference::kNoList;
         break;
     }
@@ -993,8 +1071,15 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
 
     switch (c) {
     case 1: {
-        // An embedded object's location names its storage, not a place in "Data".
-        if (!run_.pictureLocationSet || run_.oleObject) return kWordOk;
+        if (!run_.pictureLocationSet) return kWordOk;
+        // An embedded object's location names its storage, where Word keeps
+        // its picture.
+        if (run_.oleObject) {
+            WordSource *metafile = streams_.objects ? streams_.objects->metafile(run_.pictureLocation) : nullptr;
+            if (metafile == nullptr) return kWordOk;
+            std::optional<WordPicture> picture;
+            return emitPicture(findObjectPicture(*metafile, run_.pictureLocation, picture), picture);
+        }
         std::optional<WordPicture> picture;
         int found = findInlinePicture(streams_.data, run_.pictureLocation, picture);
         return emitPicture(found, picture);
@@ -1002,8 +1087,20 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
     case 7:
     case 13: return kWordOk;  // the paragraph ends after this character
     case 8: {
+        if (inTextBox_) return kWordOk;
         std::optional<WordShapeAnchor> anchor = shapes_.at(cp);
         if (!anchor) return kWordOk;
+        // A text box (or a group holding text boxes) shows its text; a
+        // picture the box holds is its fill.
+        bool boxes = false;
+        for (uint32_t shape : floating_->shapesOf(anchor->shapeId)) {
+            std::optional<std::pair<uint32_t, uint32_t>> box = textBoxes_.ofShape(shape);
+            uint64_t story = fib_.textBoxStoryStart();
+            if (!box || story + box->second > UINT32_MAX) continue;
+            pendingBoxes_.emplace_back(uint32_t(story + box->first), uint32_t(story + box->second));
+            boxes = true;
+        }
+        if (boxes) return kWordOk;
         std::optional<WordPicture> picture;
         int found = floating_->find(*anchor, picture);
         return emitPicture(found, picture);
@@ -1058,7 +1155,7 @@ int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
         }
         OpenField field;
         field.nestedInCode = nested;
-        field.type = fields_.typeAt(cp);
+        field.type = inTextBox_ ? textBoxFields_.typeAt(cp - fib_.textBoxStoryStart()) : fields_.typeAt(cp);
         fieldStack_.open.push_back(field);
         return kWordOk;
     }
@@ -1066,10 +1163,12 @@ int WordToDocs::fieldMark(uint32_t cp, char16_t c) {
         if (c == 21) --fieldStack_.ignored;
         return kWordOk;
     }
-    if (fieldStack_.open.empty()) return fail(kFailStrayFieldMark, "character " + std::to_string(cp));
+    // A separator or end that belongs to no open field (or a second
+    // separator) is dropped; the text around it stays.
+    if (fieldStack_.open.empty()) return kWordOk;
     OpenField &field = fieldStack_.open.back();
     if (c == 20) {
-        if (field.inResult) return fail(kFailStrayFieldMark, "a second separator at character " + std::to_string(cp));
+        if (field.inResult) return kWordOk;
         field.inResult = true;
         if (field.nestedInCode) {
             if (fieldStack_.code.size() < kMaxFieldCode) fieldStack_.code.push_back(c);
@@ -1116,6 +1215,7 @@ int WordToDocs::writeFieldStart(OpenField &field) {
 }
 
 int WordToDocs::flushBookmarks(uint32_t startsBefore, uint32_t endsUpTo) {
+    if (inTextBox_) return kWordOk;  // bookmarks count main text positions
     const WordBookmarks &table = bookmarkTable_;
     while (bookmarks_.nextStart < table.count() && table.startOf(bookmarks_.nextStart) < startsBefore) {
         size_t i = bookmarks_.nextStart++;

@@ -2,8 +2,9 @@
 // events for a ContentSink, walking the text character by character in
 // document order (sections, paragraphs with their style chain,
 // runs, tables with nested tables, lists, fields, hyperlinks, bookmarks,
-// breaks, special characters and pictures). Headers, footers, notes,
-// comments and text boxes are not converted. Only the text must be
+// breaks, special characters and pictures). The text of a text box
+// anchored in the main text follows its anchor's paragraph as paragraphs;
+// headers, footers, notes and comments are not converted. Only the text must be
 // readable: any other table that is damaged is left out as if absent.
 #pragma once
 
@@ -16,12 +17,22 @@
 
 namespace conv {
 
+// The pictures Word keeps of embedded objects, by the object's id.
+class EmbeddedObjects {
+public:
+    virtual ~EmbeddedObjects() = default;
+    // The object's metafile stream (an 8-byte header, then the metafile);
+    // none when the object has none.
+    virtual WordSource *metafile(uint32_t objectId) = 0;
+};
+
 // The streams of a Word document; any may be missing (null).
 struct WordStreams {
     WordSource *wordDocument = nullptr;
     WordSource *table0 = nullptr;
     WordSource *table1 = nullptr;
     WordSource *data = nullptr;
+    EmbeddedObjects *objects = nullptr;
 };
 
 // The ids a conversion hands out: fields, hyperlinks and bookmarks from 1,

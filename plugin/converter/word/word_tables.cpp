@@ -1,6 +1,7 @@
 #include "word_tables.h"
 
 #include <algorithm>
+#include <map>
 
 namespace conv {
 
@@ -281,6 +282,31 @@ const WordList *WordLists::list(int32_t id) const {
     for (const auto &l : lists)
         if (l.id == id) return &l;
     return nullptr;
+}
+
+std::vector<size_t> WordLists::continuedOverrides() const {
+    std::vector<size_t> continued(overrides.size());
+    std::map<int32_t, size_t> firstPlain;  // by list id
+    for (size_t i = 0; i < overrides.size(); ++i) {
+        continued[i] = i;
+        const auto &levels = overrides[i].levels;
+        bool restarts = std::any_of(levels.begin(), levels.end(),
+                                    [](const WordListOverrideLevel &l) { return l.hasStart || l.format; });
+        if (restarts) continue;
+        auto [at, inserted] = firstPlain.emplace(overrides[i].listId, i);
+        if (!inserted) continued[i] = at->second;
+    }
+    return continued;
+}
+
+std::optional<std::pair<uint32_t, uint32_t>> WordTextBoxes::ofShape(uint32_t shapeId) const {
+    // The last entry only closes the story.
+    for (size_t i = 0; i + 1 < plex_.count(); ++i) {
+        if (plex_.element(i).u32(14) != shapeId) continue;
+        uint32_t from = plex_.position(i), to = plex_.position(i + 1);
+        if (from < to) return std::pair{from, to};
+    }
+    return std::nullopt;
 }
 
 std::optional<WordShapeAnchor> WordShapeAnchors::at(uint32_t cp) const {

@@ -137,6 +137,10 @@ struct WordLists {
     bool parseLists(WordSource &table, uint64_t fc, uint32_t lcb);
     bool parseOverrides(ByteView bytes);
     const WordList *list(int32_t id) const;
+    // The override whose numbering override i continues: the first override
+    // of the same list that replaces no level. An override that restarts or
+    // reformats a level stands alone (its own index).
+    std::vector<size_t> continuedOverrides() const;
 };
 
 // The main-text shape anchors: shape id and its rectangle (twips) by position.
@@ -144,6 +148,18 @@ struct WordShapeAnchor {
     uint32_t shapeId = 0;
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
+// The text boxes of the main text: the range of the text box story that
+// belongs to a shape (by shape id), relative to the story's start.
+class WordTextBoxes {
+public:
+    bool parse(std::vector<uint8_t> bytes) { return plex_.parse(std::move(bytes), 22); }
+    // The story range [first, second) of the text box of this shape.
+    std::optional<std::pair<uint32_t, uint32_t>> ofShape(uint32_t shapeId) const;
+
+private:
+    Plcf plex_;
+};
+
 class WordShapeAnchors {
 public:
     bool parse(std::vector<uint8_t> bytes) { return plex_.parse(std::move(bytes), 26); }

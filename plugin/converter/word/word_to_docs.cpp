@@ -22,11 +22,21 @@ bool DocumentStreamSource::readAt(uint64_t offset, void *buffer, size_t count) {
     return complete;
 }
 
-WordStorageStreams::WordStorageStreams(CompoundStorage &storage) {
+WordStorageStreams::WordStorageStreams(CompoundStorage &storage) : storage_(storage) {
+    streams_.objects = this;
     streams_.wordDocument = open(storage, kWordDocumentStreamName, document_);
     streams_.table0 = open(storage, kTable0StreamName, table0_);
     streams_.table1 = open(storage, kTable1StreamName, table1_);
     streams_.data = open(storage, kDataStreamName, data_);
+}
+
+WordSource *WordStorageStreams::metafile(uint32_t objectId) {
+    std::string id = "_" + std::to_string(objectId);
+    DocumentStream *stream = storage_.openStream(std::vector<std::u16string>{
+        std::u16string(kObjectPoolName), std::u16string(id.begin(), id.end()), std::u16string(kObjectMetafileName)});
+    if (stream == nullptr) return nullptr;
+    objectSources_.push_back(std::make_unique<DocumentStreamSource>(*stream));
+    return objectSources_.back().get();
 }
 
 WordSource *WordStorageStreams::open(CompoundStorage &storage, std::u16string_view name,

@@ -11,6 +11,7 @@
 #include "word_reader.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,15 +35,19 @@ private:
 };
 
 // The streams of the Word document in a storage, found by their names;
-// those that are missing stay null.
-class WordStorageStreams {
+// those that are missing stay null. Embedded objects' metafiles are opened
+// when the reader asks for them.
+class WordStorageStreams : public EmbeddedObjects {
 public:
     explicit WordStorageStreams(CompoundStorage &storage);
     WordStorageStreams(const WordStorageStreams &) = delete;
     WordStorageStreams &operator=(const WordStorageStreams &) = delete;
     const WordStreams &streams() const { return streams_; }
+    WordSource *metafile(uint32_t objectId) override;
 
 private:
+    CompoundStorage &storage_;
+    std::vector<std::unique_ptr<DocumentStreamSource>> objectSources_;
     WordSource *open(CompoundStorage &storage, std::u16string_view name, std::optional<DocumentStreamSource> &source);
 
     std::optional<DocumentStreamSource> document_, table0_, table1_, data_;

@@ -16,6 +16,10 @@ inline constexpr std::u16string_view kWordDocumentStreamName = u"WordDocument";
 inline constexpr std::u16string_view kTable0StreamName = u"0Table";
 inline constexpr std::u16string_view kTable1StreamName = u"1Table";
 inline constexpr std::u16string_view kDataStreamName = u"Data";
+// An embedded object lives in the storage "_<id>" inside "ObjectPool"; Word
+// keeps the object's picture there as a metafile after an 8-byte header.
+inline constexpr std::u16string_view kObjectPoolName = u"ObjectPool";
+inline constexpr std::u16string_view kObjectMetafileName = u"\x03META";
 
 // The first word of "WordDocument" in a Word document.
 inline constexpr uint16_t kWordIdent = 0xA5EC;
@@ -39,6 +43,8 @@ enum WordFibIndex : size_t {
     kFibPieceTable = 33,
     kFibMainShapes = 40,
     kFibDrawingData = 50,
+    kFibTextBoxText = 56,
+    kFibTextBoxFields = 57,
     kFibRevisionAuthors = 51,
     kFibListDefinitions = 73,
     kFibListOverrides = 74,

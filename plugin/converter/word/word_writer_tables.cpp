@@ -151,6 +151,8 @@ std::vector<uint8_t> ListTable::encodeLevel(const DocsListDefinition &list, int 
     std::array<uint8_t, 9> placeholders{};
     if (!numbered) {
         text = code == F::kBulletO ? u"o" : code == F::kSquareBullet ? u"\uF0A7" : u"\uF0B7";
+    } else if (code == F::kNoNumber) {
+        // A level without a number shows nothing (not a lone ".").
     } else {
         int first = code == F::kDecimal && list.multilevel ? 0 : level;
         for (int l = first; l <= level; ++l) {
