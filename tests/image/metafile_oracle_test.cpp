@@ -2,9 +2,10 @@
 // metafile to PNG (the picture centred on a page), and the two pictures are
 // compared trimmed to their ink, in grey, at the same size (picture_difference.h).
 // Every file's root-mean-square difference is printed and kept under a
-// bound; the median and the worst are printed and written with the per-file
-// figures to tests/metafile_oracle.csv in the build folder. A file over its
-// bound leaves both pictures and their difference beside it.
+// bound; the median and the worst are printed, and the per-file figures
+// written to tests/metafile_oracle_*.csv in the build folder. A file over
+// its bound leaves tests/oracle-NAME.png: ours, LibreOffice's and the
+// difference side by side.
 //
 // LibreOffice's pictures are kept in tests/metafile_oracle_cache in the
 // build folder, named by the content of the file they were drawn from, so
@@ -31,7 +32,7 @@ namespace {
 // Fonts, antialiasing, hairline widths and the page-size rounding of the
 // two renderers differ a little; a missing, misplaced or wrongly filled
 // shape of any size does not fit under the bound.
-constexpr double kRmsBound = 40;
+constexpr double kRmsBound = 15;
 
 // Files where LibreOffice draws what the metafile does not say, with the
 // reason and the figure they stay under.
@@ -127,10 +128,8 @@ void compareAll(const std::vector<fs::path> &inputs, const std::string &label) {
         const double bound = boundFor(name);
         EXPECT_LT(d.rms, bound) << name;
         if (d.rms >= bound) {
-            const std::string out = (buildTests() / ("oracle-" + input.stem().string())).string();
-            d.ours.save(QString::fromStdString(out + "-ours.png"));
-            d.theirs.save(QString::fromStdString(out + "-libreoffice.png"));
-            imagetest::differencePicture(d).save(QString::fromStdString(out + "-difference.png"));
+            const fs::path out = buildTests() / ("oracle-" + input.stem().string() + ".png");
+            imagetest::sideBySide(d).save(QString::fromStdString(out.string()));
         }
     }
     std::sort(figures.begin(), figures.end());

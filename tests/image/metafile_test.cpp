@@ -2,6 +2,8 @@
 #include "image_test_support.h"
 #include "metafile_player.h"
 
+#include <QRect>
+
 #include <map>
 
 using namespace qvimage;
@@ -23,6 +25,33 @@ WmfRecord rectangle(int16_t left, int16_t top, int16_t right, int16_t bottom) {
 
 bool isColor(const Image &image, int x, int y, PaletteEntry expected) { return image.color(x, y) == expected; }
 
+// An enhanced metafile on a reference device of 10 pixels per millimetre:
+// the header with its bounds (device pixels) and frame (hundredths of a
+// millimetre), the records (type and 32-bit fields; the size is added) and
+// the end record.
+struct EmfRecord {
+    uint32_t type;
+    std::vector<int32_t> fields;
+};
+Bytes emfFile(QRect bounds, QRect frame, const std::vector<EmfRecord> &records) {
+    LeWriter body;
+    for (const EmfRecord &r : records) {
+        body.u32(r.type).u32(uint32_t(8 + 4 * r.fields.size()));
+        for (int32_t f : r.fields) body.i32(f);
+    }
+    body.u32(14).u32(20).u32(0).u32(16).u32(20);
+    LeWriter emf;
+    emf.u32(1).u32(88).i32(bounds.left()).i32(bounds.top()).i32(bounds.right()).i32(bounds.bottom());
+    emf.i32(frame.left()).i32(frame.top()).i32(frame.right()).i32(frame.bottom());
+    emf.u32(0x464D4520).u32(0x10000).u32(uint32_t(88 + body.size())).u32(uint32_t(records.size() + 2));
+    emf.u16(4).u16(0).u32(0).u32(0).u32(0);
+    emf.i32(1000).i32(1000).i32(100).i32(100);
+    emf.raw(body.bytes);
+    return emf.bytes;
+}
+constexpr uint32_t kEmfBrush = 39, kEmfSelect = 37, kEmfRectangle = 43, kEmfStockNullPen = 0x80000008;
+EmfRecord emfBrush(uint32_t index, uint32_t colorRef) { return {kEmfBrush, {int32_t(index), 0, int32_t(colorRef), 0}}; }
+
 }  // namespace
 
 TEST(MetafileCorpus, EveryFileLoadsAtItsSizeOrFailsAsStated) {
@@ -34,12 +63,12 @@ TEST(MetafileCorpus, EveryFileLoadsAtItsSizeOrFailsAsStated) {
     const std::map<std::string, Expected> expected = {
         {"60677.wmf", {1693, 1142, ""}},
         {"santa.wmf", {180, 194, ""}},
-        {"vector_image.emf", {704, 576, ""}},
+        {"vector_image.emf", {707, 580, ""}},  // the frame, a little larger than the bounds
         {"64716_image1.wmf", {61, 41, ""}},
         {"64716_image2.wmf", {194, 49, ""}},
         {"64716_image3.wmf", {445, 520, ""}},
         {"SimpleEMF_mac.emf", {825, 1168, ""}},
-        {"SimpleEMF_windows.emf", {217, 316, ""}},
+        {"SimpleEMF_windows.emf", {240, 180, ""}},  // the frame is landscape, the bounds portrait
         {"61338.wmf", {0, 0, text::kCorruptedWmf}},  // no placeable header
         {"testException2.doc-2.wmf", {0, 0, text::kCorruptedWmf}},
     };
@@ -145,6 +174,51 @@ TEST(MetafilePlayer, DrawsEnhancedMetafiles) {
     damaged[88 + 4] = 0xF0;
     EXPECT_FALSE(image.loadFromMemory(damaged, kTypeMetafile));
     EXPECT_EQ(image.error(), text::kCorruptedWmf);
+}
+
+TEST(MetafilePlayer, EnhancedMetafilesAreSizedAndPlacedByTheirFrame) {
+    // The frame is 200 x 100 device pixels; the bounds hold only what was
+    // drawn, a square in the right half, and say nothing of the picture's
+    // proportions.
+    const std::vector<EmfRecord> square = {emfBrush(1, 0xFF0000), {kEmfSelect, {1}},
+                                           {kEmfRectangle, {150, 20, 190, 60}}};
+    struct Case {
+        const char *what;
+        QRect bounds;
+    };
+    for (const Case &c : {Case{"bounds of the ink", QRect(QPoint(150, 20), QPoint(189, 59))},
+                          Case{"empty bounds", QRect(QPoint(0, 0), QPoint(-1, -1))}}) {
+        Image image;
+        ASSERT_TRUE(image.loadFromMemory(emfFile(c.bounds, QRect(QPoint(0, 0), QPoint(2000, 1000)), square),
+                                         kTypeMetafile))
+            << c.what << ": " << image.error();
+        EXPECT_EQ(image.width(), 200) << c.what;
+        EXPECT_EQ(image.height(), 100) << c.what;
+        EXPECT_TRUE(isColor(image, 170, 40, {0, 0, 255})) << c.what;
+        EXPECT_TRUE(isColor(image, 140, 40, {255, 255, 255})) << c.what;
+        EXPECT_TRUE(isColor(image, 170, 70, {255, 255, 255})) << c.what;
+    }
+    // Without a frame the bounds give the picture.
+    Image image;
+    ASSERT_TRUE(image.loadFromMemory(emfFile(QRect(QPoint(0, 0), QPoint(80, 40)), QRect(), square), kTypeMetafile));
+    EXPECT_EQ(image.width(), 80);
+    EXPECT_EQ(image.height(), 40);
+}
+
+TEST(MetafilePlayer, RectangleWithoutPenLeavesOutItsRightAndBottomEdge) {
+    // A background rectangle over the whole picture, without a pen, then a
+    // red one from 10 to 20: the device fills pixels 10 to 18 of the second
+    // and shows the white background at 19.
+    Bytes emf = emfFile(QRect(QPoint(0, 0), QPoint(49, 49)), QRect(QPoint(0, 0), QPoint(500, 500)),
+                        {emfBrush(1, 0xFFFFFF), emfBrush(2, 0x0000FF), {kEmfSelect, {int32_t(kEmfStockNullPen)}},
+                         {kEmfSelect, {1}}, {kEmfRectangle, {0, 0, 50, 50}}, {kEmfSelect, {2}},
+                         {kEmfRectangle, {10, 10, 20, 20}}});
+    Image image;
+    ASSERT_TRUE(image.loadFromMemory(emf, kTypeMetafile)) << image.error();
+    EXPECT_TRUE(isColor(image, 10, 10, {255, 0, 0}));
+    EXPECT_TRUE(isColor(image, 18, 18, {255, 0, 0}));
+    EXPECT_TRUE(isColor(image, 19, 15, {255, 255, 255}));
+    EXPECT_TRUE(isColor(image, 15, 19, {255, 255, 255}));
 }
 
 TEST(MetafilePlayer, DamagedRecordsAreCorruptedWmf) {

@@ -77,4 +77,15 @@ QImage differencePicture(const PictureDifference &d) {
     return out;
 }
 
+QImage sideBySide(const PictureDifference &d) {
+    const int w = d.ours.width(), gap = 8;
+    QImage out(3 * w + 2 * gap, d.ours.height(), QImage::Format_RGB32);
+    out.fill(Qt::red);
+    QPainter p(&out);
+    p.drawImage(0, 0, d.ours);
+    p.drawImage(w + gap, 0, d.theirs);
+    p.drawImage(2 * (w + gap), 0, differencePicture(d));
+    return out;
+}
+
 }  // namespace imagetest

@@ -25,9 +25,11 @@ struct PictureDifference {
 // Compares `ours` with `theirs` at the size of `theirs`' ink, its longer side
 // brought to at most `maxSide` pixels and to no more than our ink's. A
 // picture without ink is compared as a white one.
-PictureDifference pictureDifference(const QImage &ours, const QImage &theirs, int maxSide = 400);
+PictureDifference pictureDifference(const QImage &ours, const QImage &theirs, int maxSide = 200);
 
 // A picture of where the two differ: white where equal, darker where not.
 QImage differencePicture(const PictureDifference &d);
+// Ours, theirs and the difference picture side by side, to look at.
+QImage sideBySide(const PictureDifference &d);
 
 }  // namespace imagetest

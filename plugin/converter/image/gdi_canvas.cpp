@@ -351,8 +351,24 @@ void GdiCanvas::polygons(const std::vector<std::vector<QPointF>> &polygons) {
 void GdiCanvas::rectangle(const QRectF &r) {
     QPainterPath path;
     path.addRect(r.normalized());
-    if (pathOpen_) addToPath(mapPath(path), false);
-    else drawPath(mapPath(path), true, true);
+    if (pathOpen_) {
+        addToPath(mapPath(path), false);
+        return;
+    }
+    // Without a pen the device fills the rectangle without its right and
+    // bottom edge: one device pixel narrower and lower than its outline.
+    QTransform t = transform();
+    if ((state_.pen.style & 0xF) == kPenNull && t.m12() == 0 && t.m21() == 0) {
+        QRectF box = mapPath(path).boundingRect();
+        const double pixelX = std::abs(deviceToPicture_.m11()), pixelY = std::abs(deviceToPicture_.m22());
+        if (box.width() > pixelX && box.height() > pixelY) {
+            QPainterPath inner;
+            inner.addRect(box.adjusted(0, 0, -pixelX, -pixelY));
+            drawPath(inner, true, false);
+            return;
+        }
+    }
+    drawPath(mapPath(path), true, true);
 }
 
 void GdiCanvas::roundRect(const QRectF &r, QSizeF corner) {

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace qvimage {
@@ -65,20 +66,38 @@ MetafileSize capped(int64_t width, int64_t height) {
     return {int32_t(width), int32_t(height)};
 }
 
-// The reference device rectangle drawn onto the picture: the header's
-// bounds, which also give the picture's size; the device's pixels per
-// millimetre serve the metric mapping modes.
-QRectF emfDeviceRect(std::span<const uint8_t> b, double &pixelsPerMmX, double &pixelsPerMmY) {
+struct EmfPlace {
+    QRectF device;  // reference device units drawn onto the whole picture
+    double pixelsPerMmX, pixelsPerMmY;
+};
+
+// Where an enhanced metafile's picture lies on its reference device: the
+// header's frame (hundredths of a millimetre) through the device's pixels
+// per millimetre, as other programs place it; the bounds (the box of what
+// was drawn) when the frame is empty. The metric mapping modes use the same
+// pixels per millimetre.
+EmfPlace emfPlace(std::span<const uint8_t> b) {
     RecordReader r(b, 8);
     int32_t left = r.i32(), top = r.i32(), right = r.i32(), bottom = r.i32();
+    int32_t frameLeft = r.i32(), frameTop = r.i32(), frameRight = r.i32(), frameBottom = r.i32();
     r.seek(72);
     int32_t deviceX = r.i32(), deviceY = r.i32(), mmX = r.i32(), mmY = r.i32();
-    pixelsPerMmX = pixelsPerMmY = kScreenDpi / 25.4;
+    EmfPlace place{QRectF(left, top, double(right) - left, double(bottom) - top), kScreenDpi / 25.4,
+                   kScreenDpi / 25.4};
     if (deviceX > 0 && deviceY > 0 && mmX > 0 && mmY > 0) {
-        pixelsPerMmX = double(deviceX) / mmX;
-        pixelsPerMmY = double(deviceY) / mmY;
+        place.pixelsPerMmX = double(deviceX) / mmX;
+        place.pixelsPerMmY = double(deviceY) / mmY;
     }
-    return QRectF(left, top, double(right) - left, double(bottom) - top);
+    // In whole device units, so that a picture of the frame's size draws
+    // them one to a pixel, as sharp as the device did.
+    auto units = [](int32_t hundredthsMm, double pixelsPerMm) { return std::round(hundredthsMm * pixelsPerMm / 100); };
+    QRectF frame(QPointF(units(frameLeft, place.pixelsPerMmX), units(frameTop, place.pixelsPerMmY)),
+                 QPointF(units(frameRight, place.pixelsPerMmX), units(frameBottom, place.pixelsPerMmY)));
+    constexpr double kLargest = 2147483647.0;  // keeps the size arithmetic in range
+    if (frame.width() > 0 && frame.height() > 0 && frame.width() < kLargest &&
+        frame.height() < kLargest)
+        place.device = frame;
+    return place;
 }
 
 void copyToImage(const QImage &picture, Image &image) {
@@ -131,10 +150,9 @@ std::optional<MetafileSize> metafileSize(std::span<const uint8_t> bytes, std::st
         width = (int64_t(p->right) - p->left) * int64_t(kScreenDpi) / p->unitsPerInch;
         height = (int64_t(p->bottom) - p->top) * int64_t(kScreenDpi) / p->unitsPerInch;
     } else if (isEmf(bytes)) {
-        RecordReader r(bytes, 8);
-        int32_t left = r.i32(), top = r.i32(), right = r.i32(), bottom = r.i32();
-        width = int64_t(right) - left;
-        height = int64_t(bottom) - top;
+        QRectF device = emfPlace(bytes).device;
+        width = std::llround(device.width());
+        height = std::llround(device.height());
     } else {
         error = text::kCorruptedWmf;
         return std::nullopt;
@@ -175,9 +193,8 @@ bool loadMetafile(std::span<const uint8_t> bytes, Image &image) {
         played = playWmf(bytes.subspan(p->recordsStart, p->recordsEnd - p->recordsStart), p->objectCount, canvas,
                          image.memoryLimit());
     } else {
-        double mmX, mmY;
-        QRectF device = emfDeviceRect(bytes, mmX, mmY);
-        GdiCanvas canvas(picture, device, mmX, mmY);
+        EmfPlace place = emfPlace(bytes);
+        GdiCanvas canvas(picture, place.device, place.pixelsPerMmX, place.pixelsPerMmY);
         played = playEmf(bytes, canvas, image.memoryLimit());
     }
     if (!played) return image.fail(text::kCorruptedWmf);
