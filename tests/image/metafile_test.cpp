@@ -50,6 +50,9 @@ Bytes emfFile(QRect bounds, QRect frame, const std::vector<EmfRecord> &records) 
     return emf.bytes;
 }
 constexpr uint32_t kEmfBrush = 39, kEmfSelect = 37, kEmfRectangle = 43, kEmfStockNullPen = 0x80000008;
+constexpr uint32_t kEmfPen = 38, kEmfStockBlackBrush = 0x80000004, kEmfMoveTo = 27, kEmfLineTo = 54;
+constexpr uint32_t kEmfFillMode = 19, kEmfBeginPath = 59, kEmfEndPath = 60, kEmfCloseFigure = 61, kEmfFillPath = 62;
+constexpr uint32_t kEmfStrokeAndFillPath = 63, kEmfWidenPath = 66;
 EmfRecord emfBrush(uint32_t index, uint32_t colorRef) { return {kEmfBrush, {int32_t(index), 0, int32_t(colorRef), 0}}; }
 
 }  // namespace
@@ -219,6 +222,40 @@ TEST(MetafilePlayer, RectangleWithoutPenLeavesOutItsRightAndBottomEdge) {
     EXPECT_TRUE(isColor(image, 18, 18, {255, 0, 0}));
     EXPECT_TRUE(isColor(image, 19, 15, {255, 255, 255}));
     EXPECT_TRUE(isColor(image, 15, 19, {255, 255, 255}));
+}
+
+TEST(MetafilePlayer, PathsAreFilledAndStrokedAsTheirBracketSays) {
+    const QRect bounds(QPoint(0, 0), QPoint(99, 99)), frame(QPoint(0, 0), QPoint(1000, 1000));
+    const std::vector<EmfRecord> blackPen = {{kEmfPen, {1, 0, 3, 0, 0}}, {kEmfSelect, {1}},
+                                             {kEmfSelect, {int32_t(kEmfStockBlackBrush)}}};
+    auto with = [&](std::vector<EmfRecord> records) {
+        records.insert(records.begin(), blackPen.begin(), blackPen.end());
+        Image image;
+        EXPECT_TRUE(image.loadFromMemory(emfFile(bounds, frame, records), kTypeMetafile)) << image.error();
+        return image;
+    };
+    // An open stroke widened by the pen, then filled: a thin V, not the
+    // triangle it spans.
+    Image v = with({{kEmfBeginPath, {}}, {kEmfMoveTo, {10, 10}}, {kEmfLineTo, {50, 90}}, {kEmfLineTo, {90, 10}},
+                    {kEmfEndPath, {}}, {kEmfWidenPath, {}}, {kEmfFillPath, {0, 0, 99, 99}}});
+    EXPECT_TRUE(isColor(v, 30, 50, {0, 0, 0})) << "on the stroke";
+    EXPECT_TRUE(isColor(v, 50, 40, {255, 255, 255})) << "inside the V";
+
+    // A five-pointed star, stroked and filled: its middle is left out in
+    // the alternate fill mode and filled in the winding one.
+    const std::vector<EmfRecord> star = {{kEmfBeginPath, {}}, {kEmfMoveTo, {50, 10}}, {kEmfLineTo, {74, 82}},
+                                         {kEmfLineTo, {12, 38}}, {kEmfLineTo, {88, 38}}, {kEmfLineTo, {26, 82}},
+                                         {kEmfCloseFigure, {}}, {kEmfEndPath, {}},
+                                         {kEmfStrokeAndFillPath, {0, 0, 99, 99}}};
+    for (int32_t mode : {1, 2}) {
+        std::vector<EmfRecord> records = {{kEmfFillMode, {mode}}};
+        records.insert(records.end(), star.begin(), star.end());
+        Image image = with(records);
+        EXPECT_TRUE(isColor(image, 50, 20, {0, 0, 0})) << "a point of the star, mode " << mode;
+        EXPECT_TRUE(isColor(image, 50, 52, mode == 1 ? PaletteEntry{255, 255, 255} : PaletteEntry{0, 0, 0}))
+            << "the middle, mode " << mode;
+        EXPECT_TRUE(isColor(image, 5, 90, {255, 255, 255})) << "outside, mode " << mode;
+    }
 }
 
 TEST(MetafilePlayer, DamagedRecordsAreCorruptedWmf) {

@@ -22,7 +22,7 @@ enum EmfRecord : uint32_t {
     kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kRoundRect = 44, kArc = 45, kChord = 46, kPie = 47,
     kCreatePalette = 49, kLineTo = 54, kArcTo = 55, kPolyDraw = 56, kSetArcDirection = 57, kBeginPath = 59,
     kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64,
-    kSelectClipPath = 67, kAbortPath = 68, kFillRgn = 71, kInvertRgn = 73, kPaintRgn = 74,
+    kFlattenPath = 65, kWidenPath = 66, kSelectClipPath = 67, kAbortPath = 68, kFillRgn = 71, kInvertRgn = 73, kPaintRgn = 74,
     kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77, kSetDiBitsToDevice = 80, kStretchDiBits = 81,
     kExtCreateFontIndirectW = 82, kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85, kPolygon16 = 86,
     kPolyline16 = 87, kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91,
@@ -425,6 +425,8 @@ bool EmfPlayer::play(uint32_t type, RecordReader &r) {
     case kStrokeAndFillPath: canvas_.strokeAndFillPath(); break;
     case kStrokePath: canvas_.strokePath(); break;
     case kAbortPath: canvas_.abortPath(); break;
+    case kFlattenPath: canvas_.flattenPath(); break;
+    case kWidenPath: canvas_.widenPath(); break;
     case kSelectClipPath: canvas_.selectClipPath(r.u32()); break;
     case kExtSelectClipRgn: {
         uint32_t size = r.u32(), mode = r.u32();

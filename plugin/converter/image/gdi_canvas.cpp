@@ -1,6 +1,7 @@
 #include "gdi_canvas.h"
 
 #include <QFontMetricsF>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -655,6 +656,25 @@ void GdiCanvas::abortPath() {
 
 void GdiCanvas::closeFigure() {
     if (pathOpen_ && path_.elementCount() > 0) path_.closeSubpath();
+}
+
+void GdiCanvas::flattenPath() {
+    if (pathOpen_) return;  // only a closed bracket's path is changed
+    QPainterPath flat;
+    for (const QPolygonF &figure : path_.toSubpathPolygons()) flat.addPolygon(figure);
+    path_ = flat;
+}
+
+void GdiCanvas::widenPath() {
+    if (pathOpen_ || path_.isEmpty() || (state_.pen.style & 0xF) == kPenNull) return;
+    QPen pen = makePen();
+    QPainterPathStroker stroker(pen);
+    stroker.setWidth(std::max(pen.widthF(), 1.0));
+    // The outline is filled whatever the fill mode: its overlaps are merged
+    // while it is small enough for that.
+    QPainterPath outline = stroker.createStroke(path_);
+    outline.setFillRule(Qt::WindingFill);
+    path_ = outline.elementCount() <= kMaxClipElements ? outline.simplified() : outline;
 }
 
 void GdiCanvas::fillPath() {

@@ -143,6 +143,10 @@ public:
     void endPath() { pathOpen_ = false; }
     void abortPath();
     void closeFigure();
+    // The path's curves as lines; the path as the outline of what the
+    // current pen would draw along it (so filling it draws the stroke).
+    void flattenPath();
+    void widenPath();
     void fillPath();
     void strokePath();
     void strokeAndFillPath();
