@@ -258,6 +258,56 @@ TEST(MetafilePlayer, PathsAreFilledAndStrokedAsTheirBracketSays) {
     }
 }
 
+// Public comment records carrying a Windows metafile, split in `pieces`.
+std::vector<EmfRecord> windowsMetafileComments(const Bytes &wmf, size_t pieces) {
+    std::vector<EmfRecord> records;
+    const size_t step = (wmf.size() / pieces + 3) / 4 * 4;
+    for (size_t at = 0; at < wmf.size(); at += step) {
+        Bytes piece(wmf.begin() + at, wmf.begin() + std::min(wmf.size(), at + step));
+        const size_t length = piece.size();
+        piece.resize((length + 3) / 4 * 4, 0);
+        EmfRecord r{70, {int32_t(24 + length), 0x43494447, int32_t(0x80000001), 0x300, 0, 0, int32_t(length)}};
+        for (size_t i = 0; i < piece.size(); i += 4)
+            r.fields.push_back(int32_t(piece[i] | (piece[i + 1] << 8) | (piece[i + 2] << 16) | (uint32_t(piece[i + 3]) << 24)));
+        records.push_back(r);
+    }
+    return records;
+}
+
+TEST(MetafilePlayer, EnhancedMetafileCarryingAWindowsMetafileDrawsThatOne) {
+    // The enhanced records paint everything black; the Windows metafile
+    // they carry draws a red square on white.
+    const Bytes wmf = placeableWmf(0, 0, 100, 100, 96, 1, {solidBrush(255, 0, 0), {kSelectObject, {0}},
+                                                          rectangle(10, 10, 50, 50)});
+    const std::vector<EmfRecord> black = {{kEmfSelect, {int32_t(kEmfStockBlackBrush)}},
+                                          {kEmfRectangle, {0, 0, 100, 100}}};
+    auto draw = [&](const Bytes &carried, size_t pieces) {
+        std::vector<EmfRecord> records = windowsMetafileComments(carried, pieces);
+        records.insert(records.end(), black.begin(), black.end());
+        Image image;
+        EXPECT_TRUE(image.loadFromMemory(emfFile(QRect(QPoint(0, 0), QPoint(99, 99)),
+                                                 QRect(QPoint(0, 0), QPoint(1000, 1000)), records),
+                                         kTypeMetafile))
+            << image.error();
+        return image;
+    };
+    for (size_t pieces : {1, 3}) {
+        Image image = draw(wmf, pieces);
+        EXPECT_TRUE(isColor(image, 30, 30, {255, 0, 0})) << pieces << " pieces";
+        EXPECT_TRUE(isColor(image, 80, 80, {255, 255, 255})) << pieces << " pieces";
+    }
+    // A carried metafile that cannot be read, or that is damaged, leaves
+    // the enhanced records to draw.
+    Bytes damaged = wmf;
+    damaged[22 + 6] = 0xFF;  // its size in words, past its end
+    Bytes badRecord = placeableWmf(0, 0, 100, 100, 96, 0, {{kSelectObject, {5}}});
+    for (const Bytes &carried : {damaged, badRecord}) {
+        Image image = draw(carried, 1);
+        EXPECT_TRUE(isColor(image, 30, 30, {0, 0, 0}));
+        EXPECT_TRUE(isColor(image, 80, 80, {0, 0, 0}));
+    }
+}
+
 TEST(MetafilePlayer, DamagedRecordsAreCorruptedWmf) {
     Bytes pastEnd = placeableWmf(0, 0, 100, 100, 96, 1, {rectangle(1, 1, 5, 5)});
     pastEnd[40] = 0xFF;  // the rectangle's size in words

@@ -21,12 +21,34 @@ constexpr uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 constexpr size_t kEmfHeaderMinimum = 88;
 constexpr double kScreenDpi = 96;
 
+constexpr uint32_t kEmfComment = 70;
+constexpr uint32_t kPublicComment = 0x43494447;       // "GDIC"
+constexpr uint32_t kWindowsMetafileComment = 0x80000001;
+constexpr size_t kWindowsMetafileCommentHeader = 36;  // up to the metafile's bytes
+
+// A Windows metafile's records, and its placeable box when it has one.
 struct Placeable {
-    int16_t left, top, right, bottom;
-    uint16_t unitsPerInch;
-    uint16_t objectCount;
-    size_t recordsStart, recordsEnd;
+    bool hasBox = true;
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+    uint16_t unitsPerInch = 0;
+    uint16_t objectCount = 0;
+    size_t recordsStart = 0, recordsEnd = 0;
 };
+
+// The 18-byte metafile header at `at`: its type, its size and the object
+// count; false when it does not fit in the data.
+bool readWmfHeader(std::span<const uint8_t> b, size_t at, Placeable &p) {
+    if (b.size() < at + kWmfHeaderSize) return false;
+    const uint8_t *h = b.data() + at;
+    uint16_t type = qv::loadLE16(h), headerWords = qv::loadLE16(h + 2);
+    uint64_t totalWords = qv::loadLE32(h + 6);
+    if ((type != 1 && type != 2) || headerWords != kWmfHeaderSize / 2) return false;
+    if (at + 2 * totalWords > b.size() || 2 * totalWords < kWmfHeaderSize) return false;
+    p.objectCount = qv::loadLE16(h + 10);
+    p.recordsStart = at + kWmfHeaderSize;
+    p.recordsEnd = at + size_t(2 * totalWords);
+    return true;
+}
 
 // The placeable header with its checksum, and the metafile header after it.
 std::optional<Placeable> readPlaceable(std::span<const uint8_t> b) {
@@ -34,21 +56,60 @@ std::optional<Placeable> readPlaceable(std::span<const uint8_t> b) {
     uint16_t sum = 0;
     for (size_t i = 0; i < 10; ++i) sum ^= qv::loadLE16(b.data() + 2 * i);
     if (sum != qv::loadLE16(b.data() + 20)) return std::nullopt;
-    const uint8_t *h = b.data() + kPlaceableSize;
-    uint16_t type = qv::loadLE16(h), headerWords = qv::loadLE16(h + 2);
-    uint64_t totalWords = qv::loadLE32(h + 6);
-    if ((type != 1 && type != 2) || headerWords != kWmfHeaderSize / 2) return std::nullopt;
-    if (kPlaceableSize + 2 * totalWords > b.size() || 2 * totalWords < kWmfHeaderSize) return std::nullopt;
     Placeable p;
+    if (!readWmfHeader(b, kPlaceableSize, p)) return std::nullopt;
     p.left = int16_t(qv::loadLE16(b.data() + 6));
     p.top = int16_t(qv::loadLE16(b.data() + 8));
     p.right = int16_t(qv::loadLE16(b.data() + 10));
     p.bottom = int16_t(qv::loadLE16(b.data() + 12));
     p.unitsPerInch = qv::loadLE16(b.data() + 14);
-    p.objectCount = qv::loadLE16(h + 10);
-    p.recordsStart = kPlaceableSize + kWmfHeaderSize;
-    p.recordsEnd = kPlaceableSize + size_t(2 * totalWords);
     return p;
+}
+
+// A placeable metafile, or one that starts with the metafile header.
+std::optional<Placeable> readAnyWmf(std::span<const uint8_t> b) {
+    if (auto p = readPlaceable(b)) return p;
+    Placeable p;
+    p.hasBox = false;
+    if (!readWmfHeader(b, 0, p)) return std::nullopt;
+    return p;
+}
+
+// Draws a Windows metafile over the whole picture: its placeable box, or
+// the window its records set, fills it.
+bool playWmfPicture(std::span<const uint8_t> bytes, const Placeable &p, QImage &picture, uint64_t memoryLimit) {
+    const double mm = kScreenDpi / 25.4;
+    GdiCanvas canvas(picture, QRectF(0, 0, picture.width(), picture.height()), mm, mm);
+    DcState &s = canvas.state();
+    s.mapMode = kMapAnisotropic;
+    s.viewportExt = QPointF(picture.width(), picture.height());
+    s.windowExt = s.viewportExt;
+    if (p.hasBox) {
+        s.windowOrg = QPointF(p.left, p.top);
+        s.windowExt = QPointF(double(p.right) - p.left, double(p.bottom) - p.top);
+    }
+    return playWmf(bytes.subspan(p.recordsStart, p.recordsEnd - p.recordsStart), p.objectCount, canvas, memoryLimit);
+}
+
+// The Windows metafile an enhanced metafile carries in its public comments
+// (the picture it was made from), its pieces joined in file order; empty
+// when it carries none.
+std::vector<uint8_t> embeddedWmf(std::span<const uint8_t> file) {
+    std::vector<uint8_t> wmf;
+    size_t pos = qv::loadLE32(file.data() + 4);
+    while (pos + 8 <= file.size()) {
+        uint32_t type = qv::loadLE32(file.data() + pos), size = qv::loadLE32(file.data() + pos + 4);
+        if (size < 8 || size > file.size() - pos) break;
+        const uint8_t *r = file.data() + pos;
+        if (type == kEmfComment && size >= kWindowsMetafileCommentHeader &&
+            qv::loadLE32(r + 12) == kPublicComment && qv::loadLE32(r + 16) == kWindowsMetafileComment) {
+            uint32_t length = qv::loadLE32(r + 32);
+            if (length <= size - kWindowsMetafileCommentHeader)
+                wmf.insert(wmf.end(), r + kWindowsMetafileCommentHeader, r + kWindowsMetafileCommentHeader + length);
+        }
+        pos += size;
+    }
+    return wmf;
 }
 
 bool isEmf(std::span<const uint8_t> b) {
@@ -181,21 +242,19 @@ bool loadMetafile(std::span<const uint8_t> bytes, Image &image) {
     picture.setDotsPerMeterX(3780);
     picture.setDotsPerMeterY(3780);
 
-    bool played;
+    bool played = false;
     if (auto p = readPlaceable(bytes)) {
-        const double mm = kScreenDpi / 25.4;
-        GdiCanvas canvas(picture, QRectF(0, 0, size->width, size->height), mm, mm);
-        DcState &s = canvas.state();
-        s.mapMode = kMapAnisotropic;
-        s.windowOrg = QPointF(p->left, p->top);
-        s.windowExt = QPointF(double(p->right) - p->left, double(p->bottom) - p->top);
-        s.viewportExt = QPointF(size->width, size->height);
-        played = playWmf(bytes.subspan(p->recordsStart, p->recordsEnd - p->recordsStart), p->objectCount, canvas,
-                         image.memoryLimit());
+        played = playWmfPicture(bytes, *p, picture, image.memoryLimit());
     } else {
-        EmfPlace place = emfPlace(bytes);
-        GdiCanvas canvas(picture, place.device, place.pixelsPerMmX, place.pixelsPerMmY);
-        played = playEmf(bytes, canvas, image.memoryLimit());
+        // A metafile converted from a Windows metafile may carry the
+        // original: other programs draw that, as it is what its maker drew.
+        std::vector<uint8_t> nested = embeddedWmf(bytes);
+        if (auto p = readAnyWmf(nested)) played = playWmfPicture(nested, *p, picture, image.memoryLimit());
+        if (!played) {
+            EmfPlace place = emfPlace(bytes);
+            GdiCanvas canvas(picture, place.device, place.pixelsPerMmX, place.pixelsPerMmY);
+            played = playEmf(bytes, canvas, image.memoryLimit());
+        }
     }
     if (!played) return image.fail(text::kCorruptedWmf);
     copyToImage(picture, image);
