@@ -1,6 +1,7 @@
 #include "corpus_dir.h"
 #include "image_test_support.h"
 #include "metafile_player.h"
+#include "symbol_encoding.h"
 
 #include <QRect>
 
@@ -306,6 +307,17 @@ TEST(MetafilePlayer, EnhancedMetafileCarryingAWindowsMetafileDrawsThatOne) {
         EXPECT_TRUE(isColor(image, 30, 30, {0, 0, 0}));
         EXPECT_TRUE(isColor(image, 80, 80, {0, 0, 0}));
     }
+}
+
+TEST(SymbolEncoding, CodesOfTheSymbolFontAsUnicode) {
+    struct Case {
+        char16_t code, expected;
+    };
+    for (const Case &c : {Case{0xB4, u'\u00D7'}, Case{0xF0B4, u'\u00D7'}, Case{'a', u'\u03B1'}, Case{'W', u'\u03A9'},
+                          Case{0xD6, u'\u221A'}, Case{0xA5, u'\u221E'}, Case{'2', '2'}, Case{'(', '('},
+                          Case{0x4E00, 0x4E00}, Case{0x0B, 0x0B}, Case{0xF041, u'\u0391'}})
+        EXPECT_EQ(int(symbolToUnicode(c.code)), int(c.expected)) << std::hex << int(c.code);
+    EXPECT_EQ(symbolToUnicode(QString::fromUtf16(u"2\u00B480")), QString::fromUtf16(u"2\u00D780"));
 }
 
 TEST(MetafilePlayer, DamagedRecordsAreCorruptedWmf) {

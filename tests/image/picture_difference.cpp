@@ -78,13 +78,15 @@ QImage differencePicture(const PictureDifference &d) {
 }
 
 QImage sideBySide(const PictureDifference &d) {
-    const int w = d.ours.width(), gap = 8;
-    QImage out(3 * w + 2 * gap, d.ours.height(), QImage::Format_RGB32);
+    // Small pictures are shown enlarged, pixel by pixel.
+    const int zoom = std::max(1, 240 / std::max(1, d.ours.height()));
+    const int w = d.ours.width() * zoom, h = d.ours.height() * zoom, gap = 8;
+    QImage out(3 * w + 2 * gap, h, QImage::Format_RGB32);
     out.fill(Qt::red);
     QPainter p(&out);
-    p.drawImage(0, 0, d.ours);
-    p.drawImage(w + gap, 0, d.theirs);
-    p.drawImage(2 * (w + gap), 0, differencePicture(d));
+    p.drawImage(QRect(0, 0, w, h), d.ours);
+    p.drawImage(QRect(w + gap, 0, w, h), d.theirs);
+    p.drawImage(QRect(2 * (w + gap), 0, w, h), differencePicture(d));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "gdi_canvas.h"
 
+#include "symbol_encoding.h"
+
 #include <QFontMetricsF>
 #include <QPainterPathStroker>
 
@@ -474,7 +476,11 @@ void GdiCanvas::text(QPointF at, const QString &str, const std::vector<double> &
     QTransform t = transform();
     const double scaleX = std::hypot(t.m11(), t.m12());
     if (str.isEmpty() || pixelHeight < 0.5 || !std::isfinite(scaleX)) return;
-    const QString shown = str.left(kMaxTextCharacters);
+    // The Symbol font keeps its own codes whatever character set is asked.
+    constexpr uint8_t kSymbolCharset = 2;
+    const bool symbolCodes = state_.font.charset == kSymbolCharset ||
+                             state_.font.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+    const QString shown = symbolCodes ? symbolToUnicode(str.left(kMaxTextCharacters)) : str.left(kMaxTextCharacters);
 
     QFontMetricsF metrics(font, &target_);
     std::vector<double> offsets;  // of each character, in pixels along the baseline
