@@ -320,6 +320,24 @@ TEST(SymbolEncoding, CodesOfTheSymbolFontAsUnicode) {
     EXPECT_EQ(symbolToUnicode(QString::fromUtf16(u"2\u00B480")), QString::fromUtf16(u"2\u00D780"));
 }
 
+TEST(MetafilePlayer, EnhancedObjectTableCountedShortIsGrown) {
+    // The header counts 4 objects; the brush goes to index 7, an object
+    // never made is selected and deleted, and the drawing goes on.
+    Bytes emf = emfFile(QRect(QPoint(0, 0), QPoint(49, 49)), QRect(QPoint(0, 0), QPoint(500, 500)),
+                        {emfBrush(7, 0xFF0000), {kEmfSelect, {7}}, {kEmfSelect, {9}}, {40, {9}},
+                         {kEmfRectangle, {10, 10, 40, 40}}});
+    Image image;
+    ASSERT_TRUE(image.loadFromMemory(emf, kTypeMetafile)) << image.error();
+    EXPECT_TRUE(isColor(image, 25, 25, {0, 0, 255}));
+    // Index 0 and indexes past the limit stay refused.
+    for (int32_t index : {0, 70000}) {
+        Bytes bad = emfFile(QRect(QPoint(0, 0), QPoint(49, 49)), QRect(QPoint(0, 0), QPoint(500, 500)),
+                            {emfBrush(uint32_t(index), 0xFF0000)});
+        EXPECT_FALSE(image.loadFromMemory(bad, kTypeMetafile)) << index;
+        EXPECT_EQ(image.error(), text::kCorruptedWmf) << index;
+    }
+}
+
 TEST(MetafilePlayer, DamagedRecordsAreCorruptedWmf) {
     Bytes pastEnd = placeableWmf(0, 0, 100, 100, 96, 1, {rectangle(1, 1, 5, 5)});
     pastEnd[40] = 0xFF;  // the rectangle's size in words

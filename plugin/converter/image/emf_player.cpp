@@ -31,6 +31,7 @@ enum EmfRecord : uint32_t {
 };
 
 constexpr uint32_t kStockObject = 0x80000000;
+constexpr uint32_t kMaxObjects = 65536;
 constexpr size_t kRecordHeader = 8;
 constexpr size_t kBoundsSize = 16;
 constexpr uint32_t kGlyphIndices = 0x10;  // ETO_GLYPH_INDEX
@@ -73,7 +74,14 @@ private:
     bool dibPatternBrush(RecordReader &r);
     QPainterPath regionData(RecordReader &r, uint32_t size);
     bool transformRecord(uint32_t type, RecordReader &r);
-    bool objectIndex(uint32_t index) const { return index != 0; }
+    // Writers sometimes count the object table short in the header: an
+    // index past it grows the table, up to a limit; index 0 is the
+    // device's own.
+    bool objectIndex(uint32_t index) {
+        if (index == 0 || index >= kMaxObjects) return false;
+        canvas_.growTable(size_t(index) + 1);
+        return true;
+    }
 
     GdiCanvas &canvas_;
     uint64_t memoryLimit_;
@@ -332,13 +340,15 @@ bool EmfPlayer::play(uint32_t type, RecordReader &r) {
     case kSelectObject: {
         uint32_t index = r.u32();
         if (!r.ok()) return false;
+        // An object that was never made selects nothing, as on the device.
         if (index & kStockObject) canvas_.selectStockObject(index & ~kStockObject);
-        else if (!canvas_.selectObject(index)) return false;
+        else canvas_.selectObject(index);
         break;
     }
     case kDeleteObject: {
         uint32_t index = r.u32();
-        return r.ok() && ((index & kStockObject) || canvas_.deleteObject(index));
+        if (r.ok() && !(index & kStockObject)) canvas_.deleteObject(index);
+        return r.ok();
     }
     case kCreatePen: {
         uint32_t index = r.u32();

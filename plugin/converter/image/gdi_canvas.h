@@ -95,6 +95,9 @@ public:
 
     // The object table: false when an index lies outside it.
     void resizeTable(size_t count) { objects_.assign(count, std::monostate{}); }
+    void growTable(size_t count) {
+        if (objects_.size() < count) objects_.resize(count);
+    }
     bool putObject(size_t index, GdiObject object);
     bool insertObject(GdiObject object);  // the first free slot
     bool selectObject(size_t index);
