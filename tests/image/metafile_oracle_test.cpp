@@ -1,16 +1,27 @@
-// Our metafile drawings against LibreOffice's: each metafile is exported
-// to PNG by LibreOffice Draw, which centres the picture on a page (scaled
-// down when it does not fit); the picture's place is cut from the page and
-// compared with our drawing brought to the same size. The mean difference
-// per colour channel stays under a bound; a failing file leaves a picture
-// of the difference in the build folder.
+// Our metafile drawings against LibreOffice's: LibreOffice Draw exports each
+// metafile to PNG (the picture centred on a page), and the two pictures are
+// compared trimmed to their ink, in grey, at the same size (picture_difference.h).
+// Every file's root-mean-square difference is printed and kept under a
+// bound; the median and the worst are printed, and the per-file figures
+// written to tests/metafile_oracle_*.csv in the build folder. A file over
+// its bound leaves tests/oracle-NAME.png: ours, LibreOffice's and the
+// difference side by side.
+//
+// LibreOffice's pictures are kept in tests/metafile_oracle_cache in the
+// build folder, named by the content of the file they were drawn from, so
+// only new or changed files are exported again (in one LibreOffice run).
 #include "corpus_dir.h"
 #include "image_test_support.h"
+#include "picture_difference.h"
 
-#include <QPainter>
+#include <QCryptographicHash>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <unistd.h>
 
 using namespace qvimage;
@@ -18,94 +29,154 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Mean channel difference allowed: fonts, antialiasing and line widths of
-// the two renderers differ a little (measured: 1.2 to 3.6 on the slides and
-// the EMF, 8.7 on santa.wmf's hairlines); a misplaced or missing shape does
-// not fit under it.
-constexpr double kMeanDifferenceBound = 10.0;
+// Fonts, antialiasing, hairline widths and resampling of the two renderers
+// differ (measured over the corpus: median 10.5, most files 4 to 30); a
+// missing, misplaced or wrongly filled shape of any size does not fit under
+// the bound, and the median shows a drift over all files.
+constexpr double kRmsBound = 45;
+constexpr double kCorpusMedianBound = 12;
+constexpr double kFixturesMedianBound = 20;  // three pictures of text: measured 14.9
+// A picture of a few dozen pixels differs more: every edge of it counts
+// (measured: 31 to 67 on the 50-pixel icons).
+constexpr double kSmallRmsBound = 70;
+constexpr int kSmallSide = 120;
 
-QRect inkBounds(const QImage &image) {
-    int left = image.width(), top = image.height(), right = -1, bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qRed(row[x]) > 245 && qGreen(row[x]) > 245 && qBlue(row[x]) > 245) continue;
-            left = std::min(left, x), right = std::max(right, x);
-            top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+// Files drawn from what we leave out on purpose, with the figure they stay
+// under; `refused` when we refuse them.
+struct Exception {
+    const char *name;
+    double bound;
+    bool refused;
+    const char *why;
+};
+const Exception kExceptions[] = {
+    {"test-183.emf", 145, false, "its second line is glyph indices of the recording machine's font, left out"},
+    {"test-185.emf", 80, false, "lines of glyph indices, left out"},
+    {"test-038.emf", 60, false, "drawn only in records of the extended format, which we do not play"},
+    {"SimpleEMF_windows.emf", 65, false, "small text in a font this machine lacks"},
+    {"testException2.doc-2.wmf", 255, true, "a Windows metafile without the placeable header is refused"},
+};
+
+const Exception *exceptionFor(const std::string &name) {
+    for (const Exception &e : kExceptions)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+
+fs::path buildTests() { return fs::path(QV_BIN_DIR) / ".." / "tests"; }
+fs::path cacheFolder() { return buildTests() / "metafile_oracle_cache"; }
+
+std::string contentKey(const fs::path &file) {
+    imagetest::Bytes bytes = imagetest::readFile(file.string());
+    QByteArray data(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex().toStdString();
 }
 
 bool haveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
 
-}  // namespace
-
-TEST(MetafileOracle, DrawingsMatchLibreOffice) {
-    if (!haveLibreOffice()) GTEST_SKIP() << "soffice not found (libreoffice-draw-nogui)";
-    std::vector<fs::path> inputs;
-    const fs::path fixtures = fs::path(QV_SOURCE_DIR) / "tests" / "image" / "fixtures";
-    for (const char *name : {"with_textbox.wmf", "bullets.wmf", "fonts_and_alignments.wmf"}) inputs.push_back(fixtures / name);
-    // Corpus files whose text LibreOffice and we both draw (the others use
-    // Far East character sets; SimpleEMF_windows.emf has a frame that
-    // disagrees with its bounds, and LibreOffice sizes it by the frame).
-    if (auto dir = qvtest::corpusFolder("metafile"); !dir.empty())
-        for (const char *name : {"santa.wmf", "vector_image.emf"})
-            inputs.push_back(dir / name);
-
+// LibreOffice's picture of each input, exporting those not yet cached in
+// one run; an input whose export failed maps to an empty path.
+std::map<fs::path, fs::path> libreOfficePictures(const std::vector<fs::path> &inputs, std::string &error) {
+    fs::create_directories(cacheFolder());
+    std::map<fs::path, fs::path> pictures;
     const fs::path work = fs::temp_directory_path() / ("metafile_oracle_" + std::to_string(::getpid()));
-    fs::create_directories(work);
-    std::string command = "cd " + work.string() + " && timeout 300 soffice -env:UserInstallation=file://" +
-                          (work / "profile").string() + " --headless --convert-to png --outdir " + work.string();
-    for (const fs::path &p : inputs) command += " '" + p.string() + "'";
-    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    std::vector<fs::path> missing;
+    for (const fs::path &input : inputs) {
+        std::string key = contentKey(input);
+        fs::path picture = cacheFolder() / (key + ".png");
+        pictures[input] = picture;
+        if (fs::exists(picture)) continue;
+        std::string ext = input.extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        fs::create_directories(work);
+        fs::copy_file(input, work / (key + ext), fs::copy_options::overwrite_existing);
+        missing.push_back(work / (key + ext));
+    }
+    if (!missing.empty()) {
+        if (!haveLibreOffice()) {
+            error = "soffice not found (libreoffice-draw-nogui)";
+            return {};
+        }
+        std::string command = "cd '" + work.string() + "' && timeout 1200 soffice -env:UserInstallation=file://" +
+                              (work / "profile").string() + " --headless --convert-to png --outdir '" +
+                              cacheFolder().string() + "'";
+        for (const fs::path &p : missing) command += " '" + p.string() + "'";
+        if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) error = "LibreOffice failed: " + command;
+        fs::remove_all(work);
+    }
+    for (auto &[input, picture] : pictures)
+        if (!fs::exists(picture)) picture.clear();
+    return pictures;
+}
 
+void compareAll(const std::vector<fs::path> &inputs, const std::string &label, double medianBound) {
+    std::string error;
+    auto pictures = libreOfficePictures(inputs, error);
+    if (pictures.empty()) GTEST_SKIP() << error;
+    ASSERT_TRUE(error.empty()) << error;
+
+    std::vector<std::pair<double, std::string>> figures;
+    std::ofstream csv(buildTests() / ("metafile_oracle_" + label + ".csv"));
+    csv << "file,rms\n";
     for (const fs::path &input : inputs) {
         const std::string name = input.filename().string();
-        QImage page(QString::fromStdString((work / input.stem()).string() + ".png"));
-        ASSERT_FALSE(page.isNull()) << name << ": LibreOffice wrote no picture";
-        page = page.convertToFormat(QImage::Format_RGB32);
-        Image ours;
-        ASSERT_TRUE(ours.load(input.string(), kTypeMetafile)) << name << ": " << ours.error();
-        QImage drawing = imagetest::toQImage(ours);
-
-        // The page holds the picture centred, scaled by the ratio of the
-        // inks; the inks' corners place it to the pixel.
-        QRect theirInk = inkBounds(page), ourInk = inkBounds(drawing);
-        ASSERT_FALSE(theirInk.isNull() || ourInk.isNull()) << name;
-        double scale = ourInk.width() >= ourInk.height() ? double(theirInk.width()) / ourInk.width()
-                                                         : double(theirInk.height()) / ourInk.height();
-        scale = std::min(scale, 1.0);
-        QSize size(qRound(drawing.width() * scale), qRound(drawing.height() * scale));
-        QImage mine = drawing.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QPoint origin = theirInk.topLeft() - QPoint(qRound(ourInk.left() * scale), qRound(ourInk.top() * scale));
-
-        double mean = 1e9;
-        QImage theirs, difference;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                QImage cut = page.copy(QRect(origin + QPoint(dx, dy), size));
-                QImage diff(size, QImage::Format_RGB32);
-                double total = 0;
-                for (int y = 0; y < size.height(); ++y)
-                    for (int x = 0; x < size.width(); ++x) {
-                        QRgb a = mine.pixel(x, y), b = cut.pixel(x, y);
-                        int dr = std::abs(qRed(a) - qRed(b)), dg = std::abs(qGreen(a) - qGreen(b)),
-                            db = std::abs(qBlue(a) - qBlue(b));
-                        total += dr + dg + db;
-                        diff.setPixel(x, y, qRgb(255 - dr, 255 - dg, 255 - db));
-                    }
-                double m = total / (3.0 * size.width() * size.height());
-                if (m < mean) mean = m, theirs = cut, difference = diff;
-            }
-        EXPECT_LT(mean, kMeanDifferenceBound) << name;
-        std::printf("%s: mean channel difference %.2f\n", name.c_str(), mean);
-        if (mean >= kMeanDifferenceBound) {
-            fs::path out = fs::path(QV_BIN_DIR) / ".." / "tests" / ("oracle-" + input.stem().string());
-            mine.save(QString::fromStdString(out.string() + "-ours.png"));
-            theirs.save(QString::fromStdString(out.string() + "-libreoffice.png"));
-            difference.save(QString::fromStdString(out.string() + "-difference.png"));
+        QImage theirs(QString::fromStdString(pictures[input].string()));
+        ASSERT_FALSE(theirs.isNull()) << name << ": LibreOffice wrote no picture";
+        const Exception *exception = exceptionFor(name);
+        Image image;
+        QImage ours;
+        if (image.load(input.string(), kTypeMetafile)) {
+            ours = imagetest::toQImage(image);
+            EXPECT_FALSE(exception != nullptr && exception->refused) << name << " is no longer refused";
+        } else {
+            // Refusing is right where LibreOffice draws nothing either.
+            EXPECT_TRUE((exception != nullptr && exception->refused) ||
+                        imagetest::inkBox(imagetest::onWhite(theirs)).isNull())
+                << name << " is refused (" << image.error() << ") but LibreOffice draws it";
+            ours = QImage(1, 1, QImage::Format_RGB32);
+            ours.fill(Qt::white);
+        }
+        imagetest::PictureDifference d = imagetest::pictureDifference(ours, theirs);
+        figures.emplace_back(d.rms, name);
+        csv << name << ',' << d.rms << '\n';
+        std::printf("%-40s rms %6.2f\n", name.c_str(), d.rms);
+        const bool small = std::max(ours.width(), ours.height()) < kSmallSide;
+        const double bound = exception != nullptr ? exception->bound : small ? kSmallRmsBound : kRmsBound;
+        EXPECT_LT(d.rms, bound) << name;
+        if (d.rms >= bound) {
+            const fs::path out = buildTests() / ("oracle-" + input.stem().string() + ".png");
+            imagetest::sideBySide(d).save(QString::fromStdString(out.string()));
         }
     }
-    fs::remove_all(work);
+    std::sort(figures.begin(), figures.end());
+    const auto &median = figures[figures.size() / 2];
+    const auto &worst = figures.back();
+    std::printf("%s: %zu files, median rms %.2f (%s), worst %.2f (%s)\n", label.c_str(), figures.size(), median.first,
+                median.second.c_str(), worst.first, worst.second.c_str());
+    EXPECT_LT(median.first, medianBound) << label;
+}
+
+std::vector<fs::path> metafilesIn(const fs::path &dir) {
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(dir)) {
+        std::string ext = entry.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
+        if (entry.is_regular_file() && (ext == ".wmf" || ext == ".emf")) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST(MetafileOracle, FixturesMatchLibreOffice) {
+    compareAll(metafilesIn(fs::path(QV_SOURCE_DIR) / "tests" / "image" / "fixtures"), "fixtures",
+               kFixturesMedianBound);
+}
+
+TEST(MetafileOracle, CorpusMatchesLibreOffice) {
+    QV_CORPUS_OR_SKIP(dir, "metafile");
+    std::vector<fs::path> files = metafilesIn(dir);
+    for (const fs::path &f : metafilesIn(dir / "emf")) files.push_back(f);
+    compareAll(files, "corpus", kCorpusMedianBound);
 }

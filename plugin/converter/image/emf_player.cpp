@@ -22,7 +22,7 @@ enum EmfRecord : uint32_t {
     kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kRoundRect = 44, kArc = 45, kChord = 46, kPie = 47,
     kCreatePalette = 49, kLineTo = 54, kArcTo = 55, kPolyDraw = 56, kSetArcDirection = 57, kBeginPath = 59,
     kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64,
-    kSelectClipPath = 67, kAbortPath = 68, kFillRgn = 71, kInvertRgn = 73, kPaintRgn = 74,
+    kFlattenPath = 65, kWidenPath = 66, kSelectClipPath = 67, kAbortPath = 68, kFillRgn = 71, kInvertRgn = 73, kPaintRgn = 74,
     kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77, kSetDiBitsToDevice = 80, kStretchDiBits = 81,
     kExtCreateFontIndirectW = 82, kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85, kPolygon16 = 86,
     kPolyline16 = 87, kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91,
@@ -31,6 +31,7 @@ enum EmfRecord : uint32_t {
 };
 
 constexpr uint32_t kStockObject = 0x80000000;
+constexpr uint32_t kMaxObjects = 65536;
 constexpr size_t kRecordHeader = 8;
 constexpr size_t kBoundsSize = 16;
 constexpr uint32_t kGlyphIndices = 0x10;  // ETO_GLYPH_INDEX
@@ -73,7 +74,14 @@ private:
     bool dibPatternBrush(RecordReader &r);
     QPainterPath regionData(RecordReader &r, uint32_t size);
     bool transformRecord(uint32_t type, RecordReader &r);
-    bool objectIndex(uint32_t index) const { return index != 0; }
+    // Writers sometimes count the object table short in the header: an
+    // index past it grows the table, up to a limit; index 0 is the
+    // device's own.
+    bool objectIndex(uint32_t index) {
+        if (index == 0 || index >= kMaxObjects) return false;
+        canvas_.growTable(size_t(index) + 1);
+        return true;
+    }
 
     GdiCanvas &canvas_;
     uint64_t memoryLimit_;
@@ -332,13 +340,15 @@ bool EmfPlayer::play(uint32_t type, RecordReader &r) {
     case kSelectObject: {
         uint32_t index = r.u32();
         if (!r.ok()) return false;
+        // An object that was never made selects nothing, as on the device.
         if (index & kStockObject) canvas_.selectStockObject(index & ~kStockObject);
-        else if (!canvas_.selectObject(index)) return false;
+        else canvas_.selectObject(index);
         break;
     }
     case kDeleteObject: {
         uint32_t index = r.u32();
-        return r.ok() && ((index & kStockObject) || canvas_.deleteObject(index));
+        if (r.ok() && !(index & kStockObject)) canvas_.deleteObject(index);
+        return r.ok();
     }
     case kCreatePen: {
         uint32_t index = r.u32();
@@ -425,6 +435,8 @@ bool EmfPlayer::play(uint32_t type, RecordReader &r) {
     case kStrokeAndFillPath: canvas_.strokeAndFillPath(); break;
     case kStrokePath: canvas_.strokePath(); break;
     case kAbortPath: canvas_.abortPath(); break;
+    case kFlattenPath: canvas_.flattenPath(); break;
+    case kWidenPath: canvas_.widenPath(); break;
     case kSelectClipPath: canvas_.selectClipPath(r.u32()); break;
     case kExtSelectClipRgn: {
         uint32_t size = r.u32(), mode = r.u32();

@@ -1,6 +1,9 @@
 #include "gdi_canvas.h"
 
+#include "symbol_encoding.h"
+
 #include <QFontMetricsF>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -351,8 +354,24 @@ void GdiCanvas::polygons(const std::vector<std::vector<QPointF>> &polygons) {
 void GdiCanvas::rectangle(const QRectF &r) {
     QPainterPath path;
     path.addRect(r.normalized());
-    if (pathOpen_) addToPath(mapPath(path), false);
-    else drawPath(mapPath(path), true, true);
+    if (pathOpen_) {
+        addToPath(mapPath(path), false);
+        return;
+    }
+    // Without a pen the device fills the rectangle without its right and
+    // bottom edge: one device pixel narrower and lower than its outline.
+    QTransform t = transform();
+    if ((state_.pen.style & 0xF) == kPenNull && t.m12() == 0 && t.m21() == 0) {
+        QRectF box = mapPath(path).boundingRect();
+        const double pixelX = std::abs(deviceToPicture_.m11()), pixelY = std::abs(deviceToPicture_.m22());
+        if (box.width() > pixelX && box.height() > pixelY) {
+            QPainterPath inner;
+            inner.addRect(box.adjusted(0, 0, -pixelX, -pixelY));
+            drawPath(inner, true, false);
+            return;
+        }
+    }
+    drawPath(mapPath(path), true, true);
 }
 
 void GdiCanvas::roundRect(const QRectF &r, QSizeF corner) {
@@ -457,7 +476,11 @@ void GdiCanvas::text(QPointF at, const QString &str, const std::vector<double> &
     QTransform t = transform();
     const double scaleX = std::hypot(t.m11(), t.m12());
     if (str.isEmpty() || pixelHeight < 0.5 || !std::isfinite(scaleX)) return;
-    const QString shown = str.left(kMaxTextCharacters);
+    // The Symbol font keeps its own codes whatever character set is asked.
+    constexpr uint8_t kSymbolCharset = 2;
+    const bool symbolCodes = state_.font.charset == kSymbolCharset ||
+                             state_.font.face.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+    const QString shown = symbolCodes ? symbolToUnicode(str.left(kMaxTextCharacters)) : str.left(kMaxTextCharacters);
 
     QFontMetricsF metrics(font, &target_);
     std::vector<double> offsets;  // of each character, in pixels along the baseline
@@ -639,6 +662,25 @@ void GdiCanvas::abortPath() {
 
 void GdiCanvas::closeFigure() {
     if (pathOpen_ && path_.elementCount() > 0) path_.closeSubpath();
+}
+
+void GdiCanvas::flattenPath() {
+    if (pathOpen_) return;  // only a closed bracket's path is changed
+    QPainterPath flat;
+    for (const QPolygonF &figure : path_.toSubpathPolygons()) flat.addPolygon(figure);
+    path_ = flat;
+}
+
+void GdiCanvas::widenPath() {
+    if (pathOpen_ || path_.isEmpty() || (state_.pen.style & 0xF) == kPenNull) return;
+    QPen pen = makePen();
+    QPainterPathStroker stroker(pen);
+    stroker.setWidth(std::max(pen.widthF(), 1.0));
+    // The outline is filled whatever the fill mode: its overlaps are merged
+    // while it is small enough for that.
+    QPainterPath outline = stroker.createStroke(path_);
+    outline.setFillRule(Qt::WindingFill);
+    path_ = outline.elementCount() <= kMaxClipElements ? outline.simplified() : outline;
 }
 
 void GdiCanvas::fillPath() {

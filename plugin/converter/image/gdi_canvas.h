@@ -95,6 +95,9 @@ public:
 
     // The object table: false when an index lies outside it.
     void resizeTable(size_t count) { objects_.assign(count, std::monostate{}); }
+    void growTable(size_t count) {
+        if (objects_.size() < count) objects_.resize(count);
+    }
     bool putObject(size_t index, GdiObject object);
     bool insertObject(GdiObject object);  // the first free slot
     bool selectObject(size_t index);
@@ -143,6 +146,10 @@ public:
     void endPath() { pathOpen_ = false; }
     void abortPath();
     void closeFigure();
+    // The path's curves as lines; the path as the outline of what the
+    // current pen would draw along it (so filling it draws the stroke).
+    void flattenPath();
+    void widenPath();
     void fillPath();
     void strokePath();
     void strokeAndFillPath();

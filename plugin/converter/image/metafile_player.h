@@ -1,8 +1,9 @@
 // The metafile player: a placeable Windows metafile or an enhanced metafile
 // drawn by our own record player (gdi_canvas.h) at its picture size, on
 // white, into a 24-bit Image. The size is the placeable box at 96 dots per
-// inch or the enhanced header's bounds, cut to 4000 pixels on the longer
-// side with the aspect kept.
+// inch or the enhanced header's frame in reference device pixels (its
+// bounds when the frame is empty), cut to 4000 pixels on the longer side
+// with the aspect kept.
 #pragma once
 
 #include "image.h"
