@@ -174,6 +174,61 @@ bool runConversion(const DocumentConverters &converters, QVDP_Error *error, cons
            runOffice(converters, error, middle.path(), destination, route.family, to, reported);
 }
 
+// The desktop formats a handheld's Docs file is merged into rather than
+// converted over.
+bool mergesIntoDesktopDocument(int32_t desktopFormat) {
+    return desktopFormat == qv::kFormatWord || desktopFormat == qv::kFormatWordOpenXml ||
+           desktopFormat == qv::kFormatOpenText || desktopFormat == qv::kFormatRichText;
+}
+
+bool holdsFile(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// The handheld's Docs file merged into the desktop document the conduit
+// copied into `document`: the base is what that document converts to now,
+// which is what the handheld got. false, with the reason in `why`, when the
+// document is left as it was.
+bool mergeIntoDesktopDocument(const DocumentConverters &converters, const std::string &docs,
+                              const std::string &document, int32_t format, std::string &why) {
+    QVDP_Error baseError{};
+    TemporaryFile base(&baseError);
+    if (!base.ok()) {
+        why = "the merge failed: no temporary file";
+        return false;
+    }
+    base.removeFile();
+    if (!runConversion(converters, &baseError, document, base.path(), format, kFormatDocs, document)) {
+        why = "the merge failed: the desktop document does not convert (" + std::string(baseError.text) + ")";
+        return false;
+    }
+    std::string reason;
+    switch (converters.docsMerge(docs, base.path(), document, format, reason)) {
+    case DocumentConverters::MergeAnswer::Merged: return true;
+    case DocumentConverters::MergeAnswer::OfficeMissing: why = "LibreOffice is missing (" + reason + ")"; break;
+    case DocumentConverters::MergeAnswer::NotPlaced: why = reason; break;
+    case DocumentConverters::MergeAnswer::Failed: why = "the merge failed (" + reason + ")"; break;
+    }
+    return false;
+}
+
+// A handheld file converted into the desktop file. A Docs file whose
+// desktop document the conduit put in place (the document keeps its
+// formatting) is merged into it; when that cannot be done it is converted
+// whole as before, and the error record, left without a code, carries the
+// reason as a note for the HotSync log.
+void convertBack(const DocumentConverters &converters, QVDP_Error *error, const std::string &source,
+                 const std::string &destination, int32_t from, int32_t to, const std::string &reported) {
+    std::string note;
+    if (from == kFormatDocs && mergesIntoDesktopDocument(to) && holdsFile(destination)) {
+        if (mergeIntoDesktopDocument(converters, source, destination, to, note)) return;
+    }
+    if (runConversion(converters, error, source, destination, from, to, reported) && error->code == 0 &&
+        !note.empty())
+        qv::setErrorText(error, note);
+}
+
 // The free-memory check before anything goes into handheld RAM: the file
 // must fit with `reserve` bytes left free, else kind 1, code 14.
 bool fitsOnHandheld(QVDP_Error *error, const std::string &file, int32_t reserve) {
@@ -248,7 +303,7 @@ void convertFromPalmDB(const DocumentConverters &converters, QVDP_Error *error, 
     default: read = readStream(error, databaseName, temporary.path()); break;
     }
     if (!read) return;
-    runConversion(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
+    convertBack(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
 }
 
 void copyToPalmDevice(const DocumentConverters &converters, QVDP_Error *error, const char *desktopFile,
@@ -307,12 +362,13 @@ void copyFromPalmCard(const DocumentConverters &converters, QVDP_Error *error, c
     TemporaryFile temporary(error);
     if (!temporary.ok()) return;
     if (DirectCopyFileFromPalmCard(error, temporary.c_str(), cardFile) && error->code == 0)
-        runConversion(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
+        convertBack(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
 }
 
-void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t,
+void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t desktopFormat,
                        int32_t handheldFormat) {
-    if (handheldFormat != kFormatSlides) return;
+    const bool merged = handheldFormat == kFormatDocs && mergesIntoDesktopDocument(desktopFormat);
+    if (handheldFormat != kFormatSlides && !merged) return;
     if (badArguments(error, {desktopFile, temporaryFile})) return;
     const int in = platform::openFile(desktopFile, platform::Access::Read, platform::Disposition::OpenExisting,
                                       platform::Share::Read);

@@ -1,0 +1,157 @@
+#include "docs_merge_plan.h"
+
+#include <algorithm>
+
+namespace qvoffice {
+
+using qvmerge::AlignmentStep;
+using qvmerge::EditableParagraph;
+
+namespace {
+
+// A paragraph of the merged document as the plan sees it: where it stands
+// (body or cell) and how an operation names it.
+struct Placed {
+    std::optional<qvmerge::CellPlace> cell;
+    MergeAnchor anchor;
+};
+
+MergePlan notConfident(std::string why) {
+    MergePlan plan;
+    plan.confident = false;
+    plan.why = std::move(why);
+    return plan;
+}
+
+// The character format of each character of a paragraph.
+std::vector<const conv::DocsCharFormat *> formatsByCharacter(const EditableParagraph &paragraph) {
+    std::vector<const conv::DocsCharFormat *> formats;
+    for (const qvmerge::TextRun &run : paragraph.runs) formats.insert(formats.end(), run.text.size(), &run.format);
+    return formats;
+}
+
+}  // namespace
+
+MergePlan planDocsMerge(const std::vector<EditableParagraph> &base, const std::vector<EditableParagraph> &edited,
+                        const qvmerge::Alignment &alignment) {
+    if (!alignment.confident) return notConfident(alignment.why.empty() ? "the alignment is not sure" : alignment.why);
+    MergePlan plan;
+    std::vector<MergeEdit> removals;
+    std::vector<Placed> placed;  // the paragraphs of the merged document so far, in order
+    size_t added = 0;
+    const auto &steps = alignment.steps;
+    // The next paragraph, after step `from`, that stays where it is in cell
+    // `cell`: what a paragraph added before anything of its cell is placed before.
+    const auto nextKept = [&](size_t from, const std::optional<qvmerge::CellPlace> &cell) -> std::optional<size_t> {
+        for (size_t i = from + 1; i < steps.size(); ++i) {
+            const AlignmentStep &s = steps[i];
+            if ((s.kind == AlignmentStep::kSame || s.kind == AlignmentStep::kChanged) && base[s.base].cell == cell)
+                return s.base;
+        }
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const AlignmentStep &step = steps[i];
+        const bool hasBase = step.kind != AlignmentStep::kInserted, hasEdited = step.kind != AlignmentStep::kDeleted;
+        if ((hasBase && step.base >= base.size()) || (hasEdited && step.edited >= edited.size()))
+            return notConfident("the alignment names a paragraph neither document has");
+        switch (step.kind) {
+        case AlignmentStep::kSame:
+        case AlignmentStep::kChanged:
+            if (base[step.base].cell != edited[step.edited].cell)
+                return notConfident("a paragraph moved between a table cell and another place");
+            if (step.kind == AlignmentStep::kChanged)
+                plan.edits.push_back({MergeEdit::kReplace, step.base, step.edited, {}, true, std::nullopt});
+            placed.push_back({base[step.base].cell, {MergeAnchor::kBase, step.base}});
+            break;
+        case AlignmentStep::kDeleted:
+            removals.push_back({MergeEdit::kRemove, step.base, 0, {}, true, std::nullopt});
+            break;
+        case AlignmentStep::kInserted:
+        case AlignmentStep::kMoved: {
+            const auto &cell = edited[step.edited].cell;
+            MergeEdit add{MergeEdit::kAdd, 0, step.edited, {}, true, std::nullopt};
+            if (step.kind == AlignmentStep::kMoved) {
+                if (base[step.base].cell != cell)
+                    return notConfident("a paragraph moved between a table cell and another place");
+                add.styleOf = step.base;
+                removals.push_back({MergeEdit::kRemove, step.base, 0, {}, true, std::nullopt});
+            }
+            const auto before = std::find_if(placed.rbegin(), placed.rend(), [&](const Placed &p) { return p.cell == cell; });
+            if (before != placed.rend()) {
+                add.anchor = before->anchor;
+            } else if (const auto next = nextKept(i, cell)) {
+                add.anchor = {MergeAnchor::kBase, *next};
+                add.after = false;
+            } else {
+                return notConfident("a new paragraph has no neighbour to take its place from");
+            }
+            plan.edits.push_back(add);
+            placed.push_back({cell, {MergeAnchor::kAdded, added++}});
+            break;
+        }
+        }
+    }
+    plan.edits.insert(plan.edits.end(), removals.begin(), removals.end());
+    return plan;
+}
+
+std::u16string comparableText(const std::u16string &text) {
+    std::u16string out;
+    bool space = false;
+    for (char16_t c : text) {
+        const bool blank = c == u' ' || c == u'\t' || c == 0x00A0 || c == 0x2028 || c == u'\n' || c == u'\v' ||
+                           c == u'\r' || c == 0x2002 || c == 0x2003;
+        if (blank) {
+            space = true;
+            continue;
+        }
+        // Control characters, the object replacement character and the
+        // marks of fields and anchors stand for what is not text.
+        if (c < 0x20 || c == 0xFFFC || c == 0xFFF9 || c == 0xFFFA || c == 0xFFFB || c == 0x200B) continue;
+        if (space && !out.empty()) out += u' ';
+        space = false;
+        out += c;
+    }
+    return out;
+}
+
+bool sameTexts(const std::vector<std::u16string> &desktop, const std::vector<EditableParagraph> &base) {
+    if (desktop.size() != base.size()) return false;
+    for (size_t i = 0; i < desktop.size(); ++i)
+        if (comparableText(desktop[i]) != comparableText(base[i].text())) return false;
+    return true;
+}
+
+TextSplice spliceBetween(const std::u16string &before, const std::u16string &after) {
+    size_t start = 0;
+    const size_t shorter = std::min(before.size(), after.size());
+    while (start < shorter && before[start] == after[start]) ++start;
+    size_t end = 0;
+    while (end < shorter - start && before[before.size() - 1 - end] == after[after.size() - 1 - end]) ++end;
+    return {start, before.size() - start - end, after.size() - start - end};
+}
+
+std::vector<FormatStretch> stretchesToFormat(const EditableParagraph &base, const EditableParagraph &edited,
+                                             const TextSplice &splice) {
+    const auto was = formatsByCharacter(base), now = formatsByCharacter(edited);
+    std::vector<FormatStretch> stretches;
+    for (size_t i = 0; i < now.size(); ++i) {
+        bool set = true;
+        if (i < splice.start)
+            set = i >= was.size() || !(*was[i] == *now[i]);
+        else if (i >= splice.start + splice.inserted) {
+            const size_t old = i - splice.inserted + splice.removed;
+            set = old >= was.size() || !(*was[old] == *now[i]);
+        }
+        if (!set) continue;
+        if (!stretches.empty() && stretches.back().start + stretches.back().length == i &&
+            stretches.back().format == *now[i])
+            ++stretches.back().length;
+        else
+            stretches.push_back({i, 1, *now[i]});
+    }
+    return stretches;
+}
+
+}  // namespace qvoffice
