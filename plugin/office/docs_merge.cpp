@@ -311,14 +311,14 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
         {
             ChangesNotRecorded unrecorded(document);
             std::vector<DesktopParagraph> desktop = paragraphsOf(document);
-            if (!sameTexts(textsOf(desktop), base)) {
-                why = "the edits cannot be placed with confidence: the desktop document's paragraphs are not the "
-                      "ones the handheld got";
+            if (const std::string differs = firstDifference(textsOf(desktop), base); !differs.empty()) {
+                why = "the edits cannot be placed with confidence: LibreOffice reads the desktop document "
+                      "otherwise (" + differs + ")";
                 return kExitNotPlaced;
             }
             if (!applyPlan(plan, desktop, base, edited, why)) return kExitFailed;
-            if (!sameTexts(textsOf(paragraphsOf(document)), edited)) {
-                why = "the merged document does not read as the handheld's";
+            if (const std::string differs = firstDifference(textsOf(paragraphsOf(document)), edited); !differs.empty()) {
+                why = "the merged document does not read as the handheld's (" + differs + ")";
                 return kExitFailed;
             }
         }

@@ -109,6 +109,9 @@ std::u16string comparableText(const std::u16string &text) {
         // Control characters, the object replacement character and the
         // marks of fields and anchors stand for what is not text.
         if (c < 0x20 || c == 0xFFFC || c == 0xFFF9 || c == 0xFFFA || c == 0xFFFB || c == 0x200B) continue;
+        // Hyphens (optional and non-breaking ones too) are marks of their
+        // own in a Docs file, characters in LibreOffice's text.
+        if (c == u'-' || c == 0x00AD || c == 0x2010 || c == 0x2011) continue;
         if (space && !out.empty()) out += u' ';
         space = false;
         out += c;
@@ -121,6 +124,41 @@ bool sameTexts(const std::vector<std::u16string> &desktop, const std::vector<Edi
     for (size_t i = 0; i < desktop.size(); ++i)
         if (comparableText(desktop[i]) != comparableText(base[i].text())) return false;
     return true;
+}
+
+namespace {
+
+std::string shortUtf8(const std::u16string &text) {
+    std::string out;
+    size_t count = 0;
+    for (char16_t c : text) {
+        if (++count > 40) return out + "...";
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string firstDifference(const std::vector<std::u16string> &desktop, const std::vector<EditableParagraph> &base) {
+    for (size_t i = 0; i < std::min(desktop.size(), base.size()); ++i) {
+        const std::u16string a = comparableText(desktop[i]), b = comparableText(base[i].text());
+        if (a != b)
+            return "paragraph " + std::to_string(i + 1) + " reads \"" + shortUtf8(a) + "\" against \"" +
+                   shortUtf8(b) + "\"";
+    }
+    if (desktop.size() != base.size())
+        return std::to_string(desktop.size()) + " paragraphs against " + std::to_string(base.size());
+    return std::string();
 }
 
 TextSplice spliceBetween(const std::u16string &before, const std::u16string &after) {

@@ -58,11 +58,15 @@ MergePlan planDocsMerge(const std::vector<qvmerge::EditableParagraph> &base,
                         const std::vector<qvmerge::EditableParagraph> &edited, const qvmerge::Alignment &alignment);
 
 // The text as both sides read it: control characters, object and field
-// marks left out, every run of spaces (no-break ones included) one space,
+// marks and hyphens left out, every run of spaces (no-break ones included) one space,
 // none at either end.
 std::u16string comparableText(const std::u16string &text);
 // Whether the desktop paragraphs are the base's, in the same order.
 bool sameTexts(const std::vector<std::u16string> &desktop, const std::vector<qvmerge::EditableParagraph> &base);
+// Where they part: "12 paragraphs against 13", or "paragraph 4 reads "..."
+// against "..."" (each cut to 40 characters); empty when they do not.
+std::string firstDifference(const std::vector<std::u16string> &desktop,
+                            const std::vector<qvmerge::EditableParagraph> &base);
 
 // The part of `before` an edit into `after` replaced: the common beginning
 // and end are kept.

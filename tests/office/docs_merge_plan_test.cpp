@@ -98,6 +98,7 @@ TEST(DocsMergePlan, EditsThatCannotBePlacedAreNotGuessed) {
 
 TEST(DocsMergePlan, TextsAreComparedAsBothReadersGiveThem) {
     EXPECT_EQ(comparableText(u"  Two\u00a0 words\there \u0013field\u0014 \ufffc"), u"Two words here field");
+    EXPECT_EQ(comparableText(u"GBP - \u00a3 non\u2011breaking"), comparableText(u"GBP \u00a3 nonbreaking"));
     EXPECT_TRUE(sameTexts({u"A  b", u"\u2028"}, {paragraph(u"A b"), paragraph(u"")}));
     EXPECT_FALSE(sameTexts({u"A b"}, {paragraph(u"A c")}));
     EXPECT_FALSE(sameTexts({u"A b"}, {paragraph(u"A b"), paragraph(u"")}));
