@@ -75,9 +75,20 @@ bool prepareDesktopCopy(const ConduitContext &context, const qv::SyncFileRecord 
 
 // "Letter.docx: the desktop document's formatting was not kept (why); the
 // handheld's version was converted whole".
+// The reason is cut to keep it one line of the log.
 std::string wholeConversionLine(const std::string &desktopFile, const std::string &why) {
-    return fileNameOf(desktopFile) + ": the desktop document's formatting was not kept (" + why +
-           "); the handheld's version was converted whole";
+    const std::string before = fileNameOf(desktopFile) + ": the desktop document's formatting was not kept (",
+                      after = "); the handheld's version was converted whole";
+    const size_t room = kMaxLogLine > before.size() + after.size() + 3 ? kMaxLogLine - before.size() - after.size() : 3;
+    std::string reason = why;
+    if (reason.size() > room) {
+        reason.resize(room - 3);
+        // No half of a UTF-8 character is left at the cut.
+        while (!reason.empty() && (uint8_t(reason.back()) & 0xC0) == 0x80) reason.pop_back();
+        if (!reason.empty() && uint8_t(reason.back()) >= 0xC0) reason.pop_back();
+        reason += "...";
+    }
+    return before + reason + after;
 }
 
 // The handheld's version over the entry's desktop file (backed up first

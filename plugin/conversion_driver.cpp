@@ -207,7 +207,9 @@ bool mergeIntoDesktopDocument(const DocumentConverters &converters, const std::s
     switch (converters.docsMerge(docs, base.path(), document, format, reason)) {
     case DocumentConverters::MergeAnswer::Merged: return true;
     case DocumentConverters::MergeAnswer::OfficeMissing: why = "LibreOffice is missing (" + reason + ")"; break;
-    case DocumentConverters::MergeAnswer::NotPlaced: why = reason; break;
+    case DocumentConverters::MergeAnswer::NotPlaced:
+        why = "the edits cannot be placed with confidence (" + reason + ")";
+        break;
     case DocumentConverters::MergeAnswer::Failed: why = "the merge failed (" + reason + ")"; break;
     }
     return false;

@@ -97,9 +97,37 @@ std::vector<DesktopParagraph> paragraphsOf(const uno::Reference<lang::XComponent
     return paragraphs;
 }
 
+// The paragraph's text as a reader of the document sees it: its text and
+// field results, without note labels, comment and bookmark anchors, or text
+// a tracked change deleted.
+std::u16string readableText(const Range &paragraph) {
+    const uno::Reference<container::XEnumerationAccess> portions(paragraph, uno::UNO_QUERY);
+    if (!portions.is()) return u16(paragraph->getString());
+    std::u16string text;
+    bool deleted = false;
+    const auto each = portions->createEnumeration();
+    while (each->hasMoreElements()) {
+        uno::Reference<beans::XPropertySet> portion;
+        each->nextElement() >>= portion;
+        if (!portion.is()) continue;
+        OUString type;
+        portion->getPropertyValue("TextPortionType") >>= type;
+        if (type == "Redline") {
+            OUString kind;
+            bool start = false;
+            portion->getPropertyValue("RedlineType") >>= kind;
+            portion->getPropertyValue("IsStart") >>= start;
+            if (kind == "Delete") deleted = start;
+        } else if ((type == "Text" || type == "TextField") && !deleted) {
+            text += u16(uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString());
+        }
+    }
+    return text;
+}
+
 std::vector<std::u16string> textsOf(const std::vector<DesktopParagraph> &paragraphs) {
     std::vector<std::u16string> texts;
-    for (const DesktopParagraph &p : paragraphs) texts.push_back(u16(p.range->getString()));
+    for (const DesktopParagraph &p : paragraphs) texts.push_back(readableText(p.range));
     return texts;
 }
 
@@ -278,7 +306,7 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
     if (!readDocs(baseFile, "base", base, why) || !readDocs(editedFile, "edited", edited, why)) return kExitFailed;
     const MergePlan plan = planDocsMerge(base, edited, qvmerge::alignParagraphs(base, edited));
     if (!plan.confident) {
-        why = "the edits cannot be placed with confidence: " + plan.why;
+        why = plan.why;
         return kExitNotPlaced;
     }
     fs::path copy;
@@ -312,8 +340,7 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
             ChangesNotRecorded unrecorded(document);
             std::vector<DesktopParagraph> desktop = paragraphsOf(document);
             if (const std::string differs = firstDifference(textsOf(desktop), base); !differs.empty()) {
-                why = "the edits cannot be placed with confidence: LibreOffice reads the desktop document "
-                      "otherwise (" + differs + ")";
+                why = "LibreOffice reads the desktop document otherwise: " + differs;
                 return kExitNotPlaced;
             }
             if (!applyPlan(plan, desktop, base, edited, why)) return kExitFailed;
