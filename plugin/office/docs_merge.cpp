@@ -60,17 +60,30 @@ std::optional<std::string> cellName(size_t column, size_t row) {
     return std::string(1, letter) + std::to_string(row + 1);
 }
 
+// A table of the desktop document and the table its cell holds it in.
+struct DesktopTable {
+    uno::Reference<lang::XComponent> table;
+    std::optional<size_t> parent;
+};
+
+struct DesktopBody {
+    std::vector<DesktopParagraph> paragraphs;
+    std::vector<DesktopTable> tables;  // numbered as the cell places number them
+};
+
 // The paragraphs of a text in order, table cells' included (tables counted
 // in the order they begin, outer before nested).
 void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text, const std::optional<CellPlace> &cell,
-                       size_t &tables, std::vector<DesktopParagraph> &out) {
+                       DesktopBody &out) {
     const auto elements = text->createEnumeration();
     while (elements->hasMoreElements()) {
         uno::Reference<uno::XInterface> element;
         elements->nextElement() >>= element;
         if (supports(element, "com.sun.star.text.TextTable")) {
             const uno::Reference<text::XTextTable> table(element, uno::UNO_QUERY_THROW);
-            const size_t number = tables++;
+            const size_t number = out.tables.size();
+            out.tables.push_back({uno::Reference<lang::XComponent>(table, uno::UNO_QUERY_THROW),
+                                  cell ? std::optional<size_t>(cell->table) : std::nullopt});
             const sal_Int32 rows = table->getRows()->getCount();
             for (sal_Int32 row = 0; row < rows; ++row) {
                 for (size_t column = 0;; ++column) {
@@ -79,22 +92,21 @@ void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text
                     const auto found = table->getCellByName(OUString::createFromAscii(name->c_str()));
                     if (!found.is()) break;
                     collectParagraphs(uno::Reference<container::XEnumerationAccess>(found, uno::UNO_QUERY_THROW),
-                                      CellPlace{number, size_t(row), column}, tables, out);
+                                      CellPlace{number, size_t(row), column}, out);
                 }
             }
         } else if (supports(element, "com.sun.star.text.Paragraph")) {
-            out.push_back({Range(element, uno::UNO_QUERY_THROW), cell});
+            out.paragraphs.push_back({Range(element, uno::UNO_QUERY_THROW), cell});
         }
     }
 }
 
-std::vector<DesktopParagraph> paragraphsOf(const uno::Reference<lang::XComponent> &document) {
+DesktopBody bodyOf(const uno::Reference<lang::XComponent> &document) {
     const uno::Reference<text::XTextDocument> textDocument(document, uno::UNO_QUERY_THROW);
-    std::vector<DesktopParagraph> paragraphs;
-    size_t tables = 0;
+    DesktopBody body;
     collectParagraphs(uno::Reference<container::XEnumerationAccess>(textDocument->getText(), uno::UNO_QUERY_THROW),
-                      std::nullopt, tables, paragraphs);
-    return paragraphs;
+                      std::nullopt, body);
+    return body;
 }
 
 // The paragraph's text as a reader of the document sees it: its text and
@@ -228,8 +240,54 @@ void removeParagraph(const Range &paragraph) {
 
 // Carries the plan out on the document; false with `why` when a step
 // cannot be done as planned.
-bool applyPlan(const MergePlan &plan, std::vector<DesktopParagraph> &desktop, const std::vector<EditableParagraph> &base,
+// The tables that lose every paragraph and gain none: they go whole
+// rather than leave empty cells behind.
+std::vector<bool> tablesThatGo(const MergePlan &plan, const DesktopBody &body) {
+    const size_t count = body.tables.size();
+    // Each table, and the tables it stands in.
+    const auto chain = [&](std::optional<size_t> table, auto &&visit) {
+        for (; table && *table < count; table = body.tables[*table].parent) visit(*table);
+    };
+    std::vector<size_t> kept(count, 0);
+    std::vector<bool> removed(body.paragraphs.size(), false), gains(count, false);
+    std::vector<std::optional<size_t>> addedIn;  // the table each added paragraph stands in
+    for (const MergeEdit &edit : plan.edits) {
+        if (edit.kind == MergeEdit::kRemove) removed.at(edit.base) = true;
+        if (edit.kind != MergeEdit::kAdd) continue;
+        std::optional<size_t> table;
+        if (edit.anchor.kind == MergeAnchor::kAdded)
+            table = addedIn.at(edit.anchor.index);
+        else if (const auto &cell = body.paragraphs.at(edit.anchor.index).cell)
+            table = cell->table;
+        addedIn.push_back(table);
+        chain(table, [&](size_t t) { gains[t] = true; });
+    }
+    std::vector<bool> has(count, false);
+    for (size_t i = 0; i < body.paragraphs.size(); ++i) {
+        const auto &cell = body.paragraphs[i].cell;
+        chain(cell ? std::optional<size_t>(cell->table) : std::nullopt, [&](size_t t) {
+            has[t] = true;
+            if (!removed[i]) ++kept[t];
+        });
+    }
+    std::vector<bool> goes(count, false);
+    for (size_t t = 0; t < count; ++t) goes[t] = has[t] && kept[t] == 0 && !gains[t];
+    return goes;
+}
+
+bool applyPlan(const MergePlan &plan, DesktopBody &body, const std::vector<EditableParagraph> &base,
                const std::vector<EditableParagraph> &edited, std::string &why) {
+    std::vector<DesktopParagraph> &desktop = body.paragraphs;
+    const std::vector<bool> goes = tablesThatGo(plan, body);
+    // The outermost table that goes with the paragraph, if any.
+    const auto goneWith = [&](const DesktopParagraph &p) -> std::optional<size_t> {
+        std::optional<size_t> outermost;
+        for (std::optional<size_t> t = p.cell ? std::optional<size_t>(p.cell->table) : std::nullopt; t;
+             t = body.tables[*t].parent)
+            if (goes[*t]) outermost = t;
+        return outermost;
+    };
+    std::vector<bool> disposed(body.tables.size(), false);
     std::vector<Range> added;
     const auto rangeOf = [&](const MergeAnchor &anchor) -> Range {
         return anchor.kind == MergeAnchor::kBase ? desktop.at(anchor.index).range : added.at(anchor.index);
@@ -255,7 +313,12 @@ bool applyPlan(const MergePlan &plan, std::vector<DesktopParagraph> &desktop, co
             break;
         }
         case MergeEdit::kRemove:
-            removeParagraph(desktop.at(edit.base).range);
+            if (const auto table = goneWith(desktop.at(edit.base))) {
+                if (!disposed[*table]) body.tables[*table].table->dispose();
+                disposed[*table] = true;
+            } else {
+                removeParagraph(desktop.at(edit.base).range);
+            }
             break;
         }
     }
@@ -338,13 +401,13 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
         times.load = clock.lap();
         {
             ChangesNotRecorded unrecorded(document);
-            std::vector<DesktopParagraph> desktop = paragraphsOf(document);
-            if (const std::string differs = firstDifference(textsOf(desktop), base); !differs.empty()) {
+            DesktopBody desktop = bodyOf(document);
+            if (const std::string differs = firstDifference(textsOf(desktop.paragraphs), base); !differs.empty()) {
                 why = "LibreOffice reads the desktop document otherwise: " + differs;
                 return kExitNotPlaced;
             }
             if (!applyPlan(plan, desktop, base, edited, why)) return kExitFailed;
-            if (const std::string differs = firstDifference(textsOf(paragraphsOf(document)), edited); !differs.empty()) {
+            if (const std::string differs = firstDifference(textsOf(bodyOf(document).paragraphs), edited); !differs.empty()) {
                 why = "the merged document does not read as the handheld's (" + differs + ")";
                 return kExitFailed;
             }
