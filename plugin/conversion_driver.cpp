@@ -367,18 +367,14 @@ void copyFromPalmCard(const DocumentConverters &converters, QVDP_Error *error, c
         convertBack(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
 }
 
-void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t desktopFormat,
-                       int32_t handheldFormat) {
-    const bool merged = handheldFormat == kFormatDocs && mergesIntoDesktopDocument(desktopFormat);
-    if (handheldFormat != kFormatSlides && !merged) return;
-    if (badArguments(error, {desktopFile, temporaryFile})) return;
+namespace {
+
+// The desktop file copied into the temporary file through a temporary
+// file of its own. 0, ENOENT when there is no desktop file, or the error.
+int copyDesktopFile(const char *desktopFile, const char *temporaryFile) {
     const int in = platform::openFile(desktopFile, platform::Access::Read, platform::Disposition::OpenExisting,
                                       platform::Share::Read);
-    if (in < 0) {
-        // No presentation on the desktop yet: the conversion makes a new one.
-        if (errno != ENOENT) qv::setSystemError(error, qv::kGeneralWindowsError, uint32_t(errno));
-        return;
-    }
+    if (in < 0) return errno;
     platform::AtomicFile out(temporaryFile);
     std::error_code ec;
     bool ok = out.open(ec);
@@ -395,7 +391,26 @@ void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *t
     }
     platform::closeFile(in);
     if (ok) ok = out.commit(ec);
-    if (!ok) qv::setSystemError(error, qv::kGeneralWindowsError, uint32_t(ec.value() ? ec.value() : EIO));
+    return ok ? 0 : ec.value() ? ec.value() : EIO;
+}
+
+}  // namespace
+
+void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t desktopFormat,
+                       int32_t handheldFormat) {
+    const bool merged = handheldFormat == kFormatDocs && mergesIntoDesktopDocument(desktopFormat);
+    if (handheldFormat != kFormatSlides && !merged) return;
+    if (badArguments(error, {desktopFile, temporaryFile})) return;
+    const int failure = copyDesktopFile(desktopFile, temporaryFile);
+    // No presentation on the desktop yet: the conversion makes a new one. A
+    // document to merge into that cannot be copied is converted over whole,
+    // and that conversion tells what stands in its way.
+    if (failure == 0 || failure == ENOENT) return;
+    if (merged) {
+        ::unlink(temporaryFile);
+        return;
+    }
+    qv::setSystemError(error, qv::kGeneralWindowsError, uint32_t(failure));
 }
 
 }  // namespace qvplugin

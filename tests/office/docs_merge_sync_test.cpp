@@ -13,11 +13,12 @@
 #include "docs_merge_plan.h"
 #include "docs_paragraphs.h"
 #include "keep_formatting.h"
-
-#include <cstdio>
+#include "office_package.h"
 
 using namespace synctest;
 using mergetest::DocsEdit;
+using mergetest::occurrences;
+using mergetest::packagePart;
 
 namespace {
 
@@ -43,22 +44,6 @@ struct Kept {
 std::ostream &operator<<(std::ostream &out, const Kept &k) {
     return out << "header " << k.header << ", footer " << k.footer << ", footnotes " << k.footnotes << ", comments "
                << k.comments << ", tracked changes " << k.trackedChanges << ", bookmarks " << k.bookmarks;
-}
-
-int occurrences(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-    return n;
-}
-
-std::string zipPart(const fs::path &zip, const std::string &part) {
-    std::string out;
-    if (std::FILE *pipe = ::popen(("unzip -p '" + zip.string() + "' " + part + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
 }
 
 class DocsMergeSyncTest : public SyncTest {
@@ -142,7 +127,7 @@ protected:
             odt = home_ / "kept.odt";
             convertWithLibreOffice(word, odt, kWord, 54);
         }
-        const std::string content = zipPart(odt, "content.xml"), styles = zipPart(odt, "styles.xml");
+        const std::string content = packagePart(odt, "content.xml"), styles = packagePart(odt, "styles.xml");
         Kept k;
         k.header = occurrences(styles, "Header of the desktop document");
         k.footer = occurrences(styles, "Footer of the desktop document");
@@ -215,7 +200,7 @@ TEST_F(DocsMergeSyncTest, EachHandheldEditChangesOnlyItsParagraphOfTheDesktopDoc
 }
 
 TEST_F(DocsMergeSyncTest, HeadersFootnotesCommentsAndTrackedChangesSurviveHandheldEdits) {
-    if (zipPart(fixture(), "content.xml").empty()) GTEST_SKIP() << "unzip is not installed";
+    if (packagePart(fixture(), "content.xml").empty()) GTEST_SKIP() << "unzip is not installed";
     for (const Format &f : kFormats) {
         const fs::path file = docs_ / (std::string("Kept.") + f.extension);
         if (f.id == 54)
