@@ -138,6 +138,22 @@ protected:
         return k;
     }
 
+    // The paragraph style of the paragraph of an OpenDocument file that
+    // holds `text` (an automatic style stands for the style it is made from).
+    std::string paragraphStyleOf(const fs::path &odt, const std::string &text) {
+        const std::string content = packagePart(odt, "content.xml");
+        const size_t at = content.find(text), start = content.rfind("<text:p ", at);
+        if (at == std::string::npos || start == std::string::npos) return "(no such paragraph)";
+        const std::string attribute = "text:style-name=\"";
+        const size_t name = content.find(attribute, start) + attribute.size();
+        const std::string style = content.substr(name, content.find('"', name) - name);
+        const std::string automatic = "style:name=\"" + style + "\" style:family=\"paragraph\" style:parent-style-name=\"";
+        const size_t parent = content.find(automatic);
+        if (parent == std::string::npos) return style;
+        const size_t from = parent + automatic.size();
+        return content.substr(from, content.find('"', from) - from);
+    }
+
     bool backedUp(const std::string &bytes) const {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(pluginFolder(), ec), end; !ec && it != end; it.increment(ec))
@@ -237,6 +253,12 @@ TEST_F(DocsMergeSyncTest, HeadersFootnotesCommentsAndTrackedChangesSurviveHandhe
         EXPECT_EQ(std::find(texts.begin(), texts.end(), "A plain paragraph to be removed."), texts.end());
         ASSERT_FALSE(texts.empty());
         EXPECT_EQ(texts.back(), "The last word, from the handheld.");
+        if (f.id == 54) {
+            EXPECT_EQ(paragraphStyleOf(file, "A quotation edited on the handheld."), "Quote")
+                << "a changed paragraph keeps its own style";
+            EXPECT_EQ(paragraphStyleOf(file, "The last word, from the handheld."), "Standard")
+                << "a new paragraph takes the style of the one before it";
+        }
     }
     officetest::expectNothingLeft();
 }
