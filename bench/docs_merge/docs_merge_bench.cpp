@@ -167,6 +167,20 @@ struct Tally {
     std::vector<double> mergeSeconds, wholeSeconds;
 };
 
+void printFigures(const std::map<std::string, Tally> &tallies, int documents, size_t files) {
+    std::printf("documents: %d (from %zu corpus Word files)\n", documents, files);
+    for (const auto &[extension, t] : tallies) {
+        std::printf("\n.%s: %d edits, %d merged, %d arrived; median merge %.2f s, today's conversion %.2f s\n",
+                    extension.c_str(), t.edits, t.merged, t.arrived, median(t.mergeSeconds), median(t.wholeSeconds));
+        for (const auto &[reason, n] : t.declined) std::printf("  not merged (%d): %s\n", n, reason.c_str());
+        for (size_t f = 0; f < kFeatureCount; ++f)
+            std::printf("  %-24s kept %6ld of %6ld  %6.2f %%\n", kFeatures[f], t.kept[f], t.before[f],
+                        t.before[f] ? 100.0 * double(t.kept[f]) / double(t.before[f]) : 100.0);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -189,6 +203,7 @@ int main(int argc, char **argv) {
     std::map<std::string, Tally> tallies;  // by format
     const std::pair<int32_t, const char *> formats[] = {{1, "doc"}, {53, "docx"}, {54, "odt"}};
     int documents = 0;
+    size_t done = 0;
     for (const fs::path &source : files) {
         for (const auto &[format, extension] : formats) {
             const fs::path desktop = scratch / (std::string("desktop.") + extension);
@@ -219,6 +234,7 @@ int main(int argc, char **argv) {
                     tally.mergeSeconds.push_back(seconds(start));
                 } else {
                     tally.declined[why.substr(0, why.find_first_of(":("))]++;
+                    std::fprintf(stderr, "  %s .%s: %s\n", source.filename().c_str(), extension, why.c_str());
                 }
                 const fs::path whole = scratch / (std::string("whole.") + extension);
                 start = std::chrono::steady_clock::now();
@@ -238,17 +254,11 @@ int main(int argc, char **argv) {
             }
         }
         std::fprintf(stderr, "%s\n", source.filename().c_str());
+        // Figures so far every ten files: a long run cut short still tells.
+        if (++done % 10 == 0 && done < files.size()) printFigures(tallies, documents, done);
     }
 
-    std::printf("documents: %d (from %zu corpus Word files)\n", documents, files.size());
-    for (const auto &[extension, t] : tallies) {
-        std::printf("\n.%s: %d edits, %d merged, %d arrived; median merge %.2f s, today's conversion %.2f s\n",
-                    extension.c_str(), t.edits, t.merged, t.arrived, median(t.mergeSeconds), median(t.wholeSeconds));
-        for (const auto &[reason, n] : t.declined) std::printf("  not merged (%d): %s\n", n, reason.c_str());
-        for (size_t f = 0; f < kFeatureCount; ++f)
-            std::printf("  %-24s kept %6ld of %6ld  %6.2f %%\n", kFeatures[f], t.kept[f], t.before[f],
-                        t.before[f] ? 100.0 * double(t.kept[f]) / double(t.before[f]) : 100.0);
-    }
+    printFigures(tallies, documents, files.size());
     std::error_code ec;
     fs::remove_all(scratch, ec);
     return 0;
