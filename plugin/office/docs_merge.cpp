@@ -238,8 +238,6 @@ void removeParagraph(const Range &paragraph) {
     }
 }
 
-// Carries the plan out on the document; false with `why` when a step
-// cannot be done as planned.
 // The tables that lose every paragraph and gain none: they go whole
 // rather than leave empty cells behind.
 std::vector<bool> tablesThatGo(const MergePlan &plan, const DesktopBody &body) {
@@ -275,6 +273,8 @@ std::vector<bool> tablesThatGo(const MergePlan &plan, const DesktopBody &body) {
     return goes;
 }
 
+// Carries the plan out on the document; false with `why` when a step
+// cannot be done as planned.
 bool applyPlan(const MergePlan &plan, DesktopBody &body, const std::vector<EditableParagraph> &base,
                const std::vector<EditableParagraph> &edited, std::string &why) {
     std::vector<DesktopParagraph> &desktop = body.paragraphs;

@@ -8,7 +8,8 @@
 // (planDocsMerge). A changed paragraph has the edited stretch of its text
 // replaced and the character formats set where they differ, inside its own
 // paragraph; a new paragraph is split off its neighbour, whose style it
-// takes; a removed one goes. Everything else of the document (headers and
+// takes; a removed one goes (a table that loses all its paragraphs goes
+// whole). Everything else of the document (headers and
 // footers, notes, comments, tracked changes, fields, pictures, styles,
 // sections) is left to LibreOffice to keep as it loaded it. The result
 // must read as the edited document, or nothing is written; it is stored
