@@ -110,12 +110,12 @@ DesktopBody bodyOf(const uno::Reference<lang::XComponent> &document) {
 }
 
 // The paragraph's text as a reader of the document sees it: its text and
-// field results, without note labels, comment and bookmark anchors, or text
-// a tracked change deleted.
-std::u16string readableText(const Range &paragraph) {
+// field results without note labels or comment and bookmark anchors; then
+// the same with the text a tracked change deleted.
+std::vector<std::u16string> readingsOf(const Range &paragraph) {
     const uno::Reference<container::XEnumerationAccess> portions(paragraph, uno::UNO_QUERY);
-    if (!portions.is()) return u16(paragraph->getString());
-    std::u16string text;
+    if (!portions.is()) return {u16(paragraph->getString())};
+    std::u16string text, withDeleted;
     bool deleted = false;
     const auto each = portions->createEnumeration();
     while (each->hasMoreElements()) {
@@ -130,16 +130,19 @@ std::u16string readableText(const Range &paragraph) {
             portion->getPropertyValue("RedlineType") >>= kind;
             portion->getPropertyValue("IsStart") >>= start;
             if (kind == "Delete") deleted = start;
-        } else if ((type == "Text" || type == "TextField") && !deleted) {
-            text += u16(uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString());
+        } else if (type == "Text" || type == "TextField") {
+            const std::u16string part = u16(uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString());
+            if (!deleted) text += part;
+            withDeleted += part;
         }
     }
-    return text;
+    if (withDeleted == text) return {text};
+    return {text, withDeleted};
 }
 
-std::vector<std::u16string> textsOf(const std::vector<DesktopParagraph> &paragraphs) {
-    std::vector<std::u16string> texts;
-    for (const DesktopParagraph &p : paragraphs) texts.push_back(readableText(p.range));
+std::vector<std::vector<std::u16string>> textsOf(const std::vector<DesktopParagraph> &paragraphs) {
+    std::vector<std::vector<std::u16string>> texts;
+    for (const DesktopParagraph &p : paragraphs) texts.push_back(readingsOf(p.range));
     return texts;
 }
 
@@ -262,6 +265,7 @@ std::vector<bool> tablesThatGo(const MergePlan &plan, const DesktopBody &body) {
     }
     std::vector<bool> has(count, false);
     for (size_t i = 0; i < body.paragraphs.size(); ++i) {
+        if (!body.paragraphs[i].range.is()) continue;  // a base paragraph the desktop does not have
         const auto &cell = body.paragraphs[i].cell;
         chain(cell ? std::optional<size_t>(cell->table) : std::nullopt, [&](size_t t) {
             has[t] = true;
@@ -402,13 +406,22 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
         {
             ChangesNotRecorded unrecorded(document);
             DesktopBody desktop = bodyOf(document);
-            if (const std::string differs = firstDifference(textsOf(desktop.paragraphs), base); !differs.empty()) {
+            std::string differs;
+            const auto match = matchParagraphs(textsOf(desktop.paragraphs), base, differs);
+            if (!match) {
                 why = "LibreOffice reads the desktop document otherwise: " + differs;
                 return kExitNotPlaced;
             }
-            if (!applyPlan(plan, desktop, base, edited, why)) return kExitFailed;
-            if (const std::string differs = firstDifference(textsOf(bodyOf(document).paragraphs), edited); !differs.empty()) {
-                why = "the merged document does not read as the handheld's (" + differs + ")";
+            MergePlan fitted = plan;
+            if (!fitMatch(fitted, *match, why)) return kExitNotPlaced;
+            // The desktop paragraphs in the base's numbering.
+            std::vector<DesktopParagraph> matched(base.size());
+            for (size_t b = 0; b < base.size(); ++b)
+                if ((*match)[b]) matched[b] = desktop.paragraphs[*(*match)[b]];
+            desktop.paragraphs = std::move(matched);
+            if (!applyPlan(fitted, desktop, base, edited, why)) return kExitFailed;
+            if (!matchParagraphs(textsOf(bodyOf(document).paragraphs), edited, differs)) {
+                why = "the merged document does not read as the handheld's: " + differs;
                 return kExitFailed;
             }
         }

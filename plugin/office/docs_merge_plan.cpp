@@ -149,16 +149,73 @@ std::string shortUtf8(const std::u16string &text) {
 
 }  // namespace
 
-std::string firstDifference(const std::vector<std::u16string> &desktop, const std::vector<EditableParagraph> &base) {
+std::string firstDifference(const std::vector<std::vector<std::u16string>> &desktop,
+                            const std::vector<EditableParagraph> &base) {
     for (size_t i = 0; i < std::min(desktop.size(), base.size()); ++i) {
-        const std::u16string a = comparableText(desktop[i]), b = comparableText(base[i].text());
-        if (a != b)
-            return "paragraph " + std::to_string(i + 1) + " reads \"" + shortUtf8(a) + "\" against \"" +
-                   shortUtf8(b) + "\"";
+        const std::u16string wanted = comparableText(base[i].text());
+        const auto &readings = desktop[i];
+        if (std::any_of(readings.begin(), readings.end(),
+                        [&](const std::u16string &r) { return comparableText(r) == wanted; }))
+            continue;
+        const std::u16string shown = readings.empty() ? std::u16string() : comparableText(readings.front());
+        return "paragraph " + std::to_string(i + 1) + " reads \"" + shortUtf8(shown) + "\" against \"" +
+               shortUtf8(wanted) + "\"";
     }
     if (desktop.size() != base.size())
         return std::to_string(desktop.size()) + " paragraphs against " + std::to_string(base.size());
     return std::string();
+}
+
+std::string firstDifference(const std::vector<std::u16string> &desktop, const std::vector<EditableParagraph> &base) {
+    std::vector<std::vector<std::u16string>> readings;
+    for (const std::u16string &text : desktop) readings.push_back({text});
+    return firstDifference(readings, base);
+}
+
+std::optional<ParagraphMatch> matchParagraphs(const std::vector<std::vector<std::u16string>> &desktop,
+                                              const std::vector<EditableParagraph> &base, std::string &why) {
+    const auto readsAs = [&](size_t d, const std::u16string &wanted) {
+        return std::any_of(desktop[d].begin(), desktop[d].end(),
+                           [&](const std::u16string &r) { return comparableText(r) == wanted; });
+    };
+    const auto emptyDesktop = [&](size_t d) { return readsAs(d, std::u16string()); };
+    ParagraphMatch match(base.size());
+    size_t d = 0, b = 0;
+    while (d < desktop.size() || b < base.size()) {
+        const std::u16string wanted = b < base.size() ? comparableText(base[b].text()) : std::u16string();
+        if (d < desktop.size() && b < base.size() && readsAs(d, wanted)) {
+            match[b++] = d++;
+        } else if (d < desktop.size() && emptyDesktop(d)) {
+            ++d;
+        } else if (b < base.size() && wanted.empty()) {
+            match[b++] = std::nullopt;
+        } else {
+            why = firstDifference(std::vector<std::vector<std::u16string>>(desktop.begin() + std::ptrdiff_t(d),
+                                                                           desktop.end()),
+                                  std::vector<EditableParagraph>(base.begin() + std::ptrdiff_t(b), base.end()));
+            why = "after " + std::to_string(b) + " paragraphs, " + why;
+            return std::nullopt;
+        }
+    }
+    return match;
+}
+
+bool fitMatch(MergePlan &plan, const ParagraphMatch &match, std::string &why) {
+    const auto has = [&](size_t base) { return base < match.size() && match[base].has_value(); };
+    std::vector<MergeEdit> kept;
+    for (const MergeEdit &edit : plan.edits) {
+        if (edit.kind == MergeEdit::kRemove && !has(edit.base)) continue;
+        const bool needsBase = edit.kind == MergeEdit::kReplace;
+        const bool needsAnchor = edit.kind == MergeEdit::kAdd && edit.anchor.kind == MergeAnchor::kBase;
+        if ((needsBase && !has(edit.base)) || (needsAnchor && !has(edit.anchor.index)) ||
+            (edit.styleOf && !has(*edit.styleOf))) {
+            why = "an edit touches an empty paragraph the desktop document does not have";
+            return false;
+        }
+        kept.push_back(edit);
+    }
+    plan.edits = std::move(kept);
+    return true;
 }
 
 TextSplice spliceBetween(const std::u16string &before, const std::u16string &after) {

@@ -67,6 +67,25 @@ bool sameTexts(const std::vector<std::u16string> &desktop, const std::vector<qvm
 // against "..."" (each cut to 40 characters); empty when they do not.
 std::string firstDifference(const std::vector<std::u16string> &desktop,
                             const std::vector<qvmerge::EditableParagraph> &base);
+// The same where a desktop paragraph may read in more than one way (with
+// and without the text a tracked change deleted, which one reader keeps and
+// the other does not): it matches when one of its readings does.
+std::string firstDifference(const std::vector<std::vector<std::u16string>> &desktop,
+                            const std::vector<qvmerge::EditableParagraph> &base);
+
+// Which desktop paragraph each base paragraph is, by their readings in
+// order: empty paragraphs only one side has (a picture's paragraph, an
+// empty one LibreOffice adds) are passed over, a base paragraph passed over
+// has none. nullopt when the texts do not correspond; `why` then says
+// where they part.
+using ParagraphMatch = std::vector<std::optional<size_t>>;
+std::optional<ParagraphMatch> matchParagraphs(const std::vector<std::vector<std::u16string>> &desktop,
+                                              const std::vector<qvmerge::EditableParagraph> &base, std::string &why);
+
+// The plan made to work on the matched desktop paragraphs: removals of
+// base paragraphs the desktop document does not have are dropped; false
+// with `why` when an edit needs one of them (to change, or to stand beside).
+bool fitMatch(MergePlan &plan, const ParagraphMatch &match, std::string &why);
 
 // The part of `before` an edit into `after` replaced: the common beginning
 // and end are kept.

@@ -102,6 +102,14 @@ TEST(DocsMergePlan, TextsAreComparedAsBothReadersGiveThem) {
     EXPECT_TRUE(sameTexts({u"A  b", u"\u2028"}, {paragraph(u"A b"), paragraph(u"")}));
     EXPECT_FALSE(sameTexts({u"A b"}, {paragraph(u"A c")}));
     EXPECT_FALSE(sameTexts({u"A b"}, {paragraph(u"A b"), paragraph(u"")}));
+    // A paragraph that reads either way (with or without tracked deleted
+    // text) matches when one of its readings does.
+    const std::vector<std::vector<std::u16string>> readings = {{u"September 28", u"September 1728"}, {u"End"}};
+    EXPECT_EQ(firstDifference(readings, {paragraph(u"September 1728"), paragraph(u"End")}), "");
+    EXPECT_EQ(firstDifference(readings, {paragraph(u"September 28"), paragraph(u"End")}), "");
+    EXPECT_EQ(firstDifference(readings, {paragraph(u"September 29"), paragraph(u"End")}),
+              "paragraph 1 reads \"September 28\" against \"September 29\"");
+    EXPECT_EQ(firstDifference(readings, {paragraph(u"September 28")}), "2 paragraphs against 1");
 }
 
 TEST(DocsMergePlan, OnlyTheEditedStretchIsReplacedAndOnlyChangedFormatsAreSet) {
@@ -128,4 +136,42 @@ TEST(DocsMergePlan, OnlyTheEditedStretchIsReplacedAndOnlyChangedFormatsAreSet) {
     now.runs = {{u"Hello big ", conv::DocsCharFormat()}, {u"world", conv::DocsCharFormat()}};
     EXPECT_EQ(stretchesToFormat(was, now, spliceBetween(was.text(), now.text())),
               (std::vector<FormatStretch>{{6, 4, conv::DocsCharFormat()}}));
+}
+
+TEST(DocsMergePlan, EmptyParagraphsOnlyOneSideHasArePassedOverAndEditsNeedingThemAreNotPlaced) {
+    const std::vector<EditableParagraph> base = {paragraph(u"Title"), paragraph(u""), paragraph(u"Text"),
+                                                 paragraph(u"End")};
+    struct Case {
+        const char *what;
+        std::vector<std::vector<std::u16string>> desktop;
+        std::optional<ParagraphMatch> match;
+    } cases[] = {
+        {"the same paragraphs", {{u"Title"}, {u""}, {u"Text"}, {u"End"}}, ParagraphMatch{0, 1, 2, 3}},
+        {"the base's picture paragraph missing", {{u"Title"}, {u"Text"}, {u"End"}},
+         ParagraphMatch{0, std::nullopt, 1, 2}},
+        {"an empty desktop paragraph more", {{u"Title"}, {u""}, {u"Text"}, {u" "}, {u"End"}},
+         ParagraphMatch{0, 1, 2, 4}},
+        {"a text the base does not have", {{u"Title"}, {u""}, {u"Text"}, {u"More"}, {u"End"}}, std::nullopt},
+        {"a paragraph missing", {{u"Title"}, {u""}, {u"End"}}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_EQ(matchParagraphs(c.desktop, base, why), c.match) << why;
+        if (!c.match) EXPECT_FALSE(why.empty());
+    }
+
+    const ParagraphMatch withoutSecond{0, std::nullopt, 1, 2};
+    MergePlan plan;
+    plan.edits = {{MergeEdit::kReplace, 2, 2, {}, true, std::nullopt}, {MergeEdit::kRemove, 1, 0, {}, true, std::nullopt}};
+    std::string why;
+    ASSERT_TRUE(fitMatch(plan, withoutSecond, why)) << why;
+    EXPECT_EQ(plan.edits, (std::vector<MergeEdit>{{MergeEdit::kReplace, 2, 2, {}, true, std::nullopt}}))
+        << "removing what the desktop does not have is nothing to do";
+    for (const MergeEdit &needsIt : {MergeEdit{MergeEdit::kReplace, 1, 1, {}, true, std::nullopt},
+                                     MergeEdit{MergeEdit::kAdd, 0, 2, {MergeAnchor::kBase, 1}, true, std::nullopt}}) {
+        MergePlan touching;
+        touching.edits = {needsIt};
+        EXPECT_FALSE(fitMatch(touching, withoutSecond, why));
+    }
 }
