@@ -157,9 +157,14 @@ std::string firstDifference(const std::vector<std::vector<std::u16string>> &desk
         if (std::any_of(readings.begin(), readings.end(),
                         [&](const std::u16string &r) { return comparableText(r) == wanted; }))
             continue;
-        const std::u16string shown = readings.empty() ? std::u16string() : comparableText(readings.front());
-        return "paragraph " + std::to_string(i + 1) + " reads \"" + shortUtf8(shown) + "\" against \"" +
-               shortUtf8(wanted) + "\"";
+        std::u16string shown = readings.empty() ? std::u16string() : comparableText(readings.front());
+        // Long texts are shown from a little before where they part.
+        size_t same = 0;
+        while (same < shown.size() && same < wanted.size() && shown[same] == wanted[same]) ++same;
+        const size_t from = same > 30 ? same - 10 : 0;
+        const std::string dots = from ? "..." : "";
+        return "paragraph " + std::to_string(i + 1) + " reads \"" + dots + shortUtf8(shown.substr(std::min(from, shown.size()))) +
+               "\" against \"" + dots + shortUtf8(wanted.substr(std::min(from, wanted.size()))) + "\"";
     }
     if (desktop.size() != base.size())
         return std::to_string(desktop.size()) + " paragraphs against " + std::to_string(base.size());
