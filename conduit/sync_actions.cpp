@@ -8,6 +8,8 @@
 #include "handheld_lists.h"
 #include "handheld_transfer.h"
 #include "keep_beside.h"
+#include "keep_formatting.h"
+#include "format_ids.h"
 #include "status_codes.h"
 #include "sync_new_files.h"
 #include "sync_pairs.h"
@@ -62,6 +64,33 @@ std::string anotherDocumentReason(const QVDP_Error &error, const std::string &de
     return "it is not a version of " + fileNameOf(desktopFile) + (why.empty() ? "" : ": " + why);
 }
 
+// The desktop file is made ready for the conversion (a copy the plug-in
+// works on) except for a Docs file that is to be converted whole: in a
+// conflict (both versions are kept as they are) or when the user does not
+// keep the desktop document's formatting.
+bool prepareDesktopCopy(const ConduitContext &context, const qv::SyncFileRecord &r, const DesktopEntry *preserved) {
+    if (r.handheldFormat != uint32_t(qv::kFormatDocs)) return true;
+    return !preserved && qvplugin::keepsDesktopFormatting(context.userFolder);
+}
+
+// "Letter.docx: the desktop document's formatting was not kept (why); the
+// handheld's version was converted whole".
+// The reason is cut to keep it one line of the log.
+std::string wholeConversionLine(const std::string &desktopFile, const std::string &why) {
+    const std::string before = fileNameOf(desktopFile) + ": the desktop document's formatting was not kept (",
+                      after = "); the handheld's version was converted whole";
+    const size_t room = kMaxLogLine > before.size() + after.size() + 3 ? kMaxLogLine - before.size() - after.size() : 3;
+    std::string reason = why;
+    if (reason.size() > room) {
+        reason.resize(room - 3);
+        // No half of a UTF-8 character is left at the cut.
+        while (!reason.empty() && (uint8_t(reason.back()) & 0xC0) == 0x80) reason.pop_back();
+        if (!reason.empty() && uint8_t(reason.back()) >= 0xC0) reason.pop_back();
+        reason += "...";
+    }
+    return before + reason + after;
+}
+
 // The handheld's version over the entry's desktop file (backed up first
 // unless a conflict has preserved it already, in `preserved`, noted with
 // the entry). A handheld file that is another document than the desktop
@@ -77,11 +106,19 @@ void replaceDesktopFile(ConduitContext &context, DesktopEntry &entry, const Hand
         return;
     }
     if (QVPCFileExists(temp.c_str()) && !QVPCDeleteFile(&error, temp.c_str())) return;
-    plugin(context).QVDP_PrepareDestPCFile(&error, target.c_str(), temp.c_str(), int32_t(r.desktopFormat),
-                                      int32_t(r.handheldFormat));
+    if (prepareDesktopCopy(context, r, preserved))
+        plugin(context).QVDP_PrepareDestPCFile(&error, target.c_str(), temp.c_str(), int32_t(r.desktopFormat),
+                                               int32_t(r.handheldFormat));
     if (!failed(error))
         copyFromHandheld(context, item, temp, int32_t(r.desktopFormat), int32_t(r.handheldFormat), error,
                          r.desktopPath);
+    // A conversion that went well may carry a note: why the handheld's
+    // document was converted whole instead of merged.
+    const std::string note = failed(error) ? std::string() : std::string(error.text);
+    if (!note.empty()) {
+        if (context.log) context.log->logText(kConduitMessageLevel, wholeConversionLine(r.desktopPath, note));
+        qv::clearError(&error);
+    }
     if (fromAnotherDocument(error)) {
         anotherDocument = anotherDocumentReason(error, r.desktopPath);
         qv::clearError(&error);

@@ -1,6 +1,7 @@
 #include "preferences.h"
 
 #include "handheld_names.h"
+#include "keep_formatting.h"
 #include "palm_users.h"
 #include "plugin_host.h"
 #include "sync_records.h"
@@ -93,6 +94,8 @@ Preferences PreferenceStores::load() const {
         p.backupMode = settings->backupType;
         p.backupDays = settings->backupDays;
     }
+    if (const auto folder = users_.userDirectory(userId_))
+        p.keepDesktopFormatting = qvplugin::keepsDesktopFormatting(*folder);
     const TQVPlugin *first = plugins_.first();
     std::string ignored;
     loadDesktopSettings(settingsFile_, first ? first->defaultCardFolder() : std::string(kDefaultCardFolder),
@@ -126,6 +129,10 @@ std::optional<std::string> PreferenceStores::save(const Preferences &values) con
         return std::string("The synchronization and backup settings could not be saved in the plug-in's "
                            "\"usersettings.ini\".");
     std::string error;
+    const auto folder = users_.userDirectory(userId_);
+    if (!folder || !qvplugin::setKeepsDesktopFormatting(*folder, values.keepDesktopFormatting, error))
+        return "\"Keep the desktop document's formatting\" could not be saved in the plug-in's \"usersettings.ini\"" +
+               (error.empty() ? std::string(".") : ": " + error);
     if (!saveDesktopSettings(settingsFile_, values.newEntries, error))
         return "The settings for new files could not be saved in \"QVDPSettings.ini\": " + error;
     const UserManagerEntries &um = users_.entries();

@@ -10,6 +10,9 @@
 //   the HotSync user data    the action of the first plug-in's conduit at
 //                            the next HotSync: a temporary action stands for
 //                            the next HotSync only and wins over the default
+//   the user's settings      "Keep the desktop document's formatting" (in the
+//                            plug-in folder's "usersettings.ini", which the
+//                            conduit reads)
 #pragma once
 
 #include "desktop_settings.h"
@@ -46,6 +49,8 @@ struct Preferences {
     DesktopSettings newEntries;
     int32_t nextAction = kActionSynchronize;
     bool setAsDefault = false;   // the action becomes the default one
+    // Handheld edits of a Docs file are merged into its desktop document.
+    bool keepDesktopFormatting = true;
 };
 
 // What the dialog's edits hold, as typed, and its backup choice.

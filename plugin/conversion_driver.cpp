@@ -174,6 +174,63 @@ bool runConversion(const DocumentConverters &converters, QVDP_Error *error, cons
            runOffice(converters, error, middle.path(), destination, route.family, to, reported);
 }
 
+// The desktop formats a handheld's Docs file is merged into rather than
+// converted over.
+bool mergesIntoDesktopDocument(int32_t desktopFormat) {
+    return desktopFormat == qv::kFormatWord || desktopFormat == qv::kFormatWordOpenXml ||
+           desktopFormat == qv::kFormatOpenText || desktopFormat == qv::kFormatRichText;
+}
+
+bool holdsFile(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// The handheld's Docs file merged into the desktop document the conduit
+// copied into `document`: the base is what that document converts to now,
+// which is what the handheld got. false, with the reason in `why`, when the
+// document is left as it was.
+bool mergeIntoDesktopDocument(const DocumentConverters &converters, const std::string &docs,
+                              const std::string &document, int32_t format, std::string &why) {
+    QVDP_Error baseError{};
+    TemporaryFile base(&baseError);
+    if (!base.ok()) {
+        why = "the merge failed: no temporary file";
+        return false;
+    }
+    base.removeFile();
+    if (!runConversion(converters, &baseError, document, base.path(), format, kFormatDocs, document)) {
+        why = "the merge failed: the desktop document does not convert (" + std::string(baseError.text) + ")";
+        return false;
+    }
+    std::string reason;
+    switch (converters.docsMerge(docs, base.path(), document, format, reason)) {
+    case DocumentConverters::MergeAnswer::Merged: return true;
+    case DocumentConverters::MergeAnswer::OfficeMissing: why = "LibreOffice is missing (" + reason + ")"; break;
+    case DocumentConverters::MergeAnswer::NotPlaced:
+        why = "the edits cannot be placed with confidence (" + reason + ")";
+        break;
+    case DocumentConverters::MergeAnswer::Failed: why = "the merge failed (" + reason + ")"; break;
+    }
+    return false;
+}
+
+// A handheld file converted into the desktop file. A Docs file whose
+// desktop document the conduit put in place (the document keeps its
+// formatting) is merged into it; when that cannot be done it is converted
+// whole as before, and the error record, left without a code, carries the
+// reason as a note for the HotSync log.
+void convertBack(const DocumentConverters &converters, QVDP_Error *error, const std::string &source,
+                 const std::string &destination, int32_t from, int32_t to, const std::string &reported) {
+    std::string note;
+    if (from == kFormatDocs && mergesIntoDesktopDocument(to) && holdsFile(destination)) {
+        if (mergeIntoDesktopDocument(converters, source, destination, to, note)) return;
+    }
+    if (runConversion(converters, error, source, destination, from, to, reported) && error->code == 0 &&
+        !note.empty())
+        qv::setErrorText(error, note);
+}
+
 // The free-memory check before anything goes into handheld RAM: the file
 // must fit with `reserve` bytes left free, else kind 1, code 14.
 bool fitsOnHandheld(QVDP_Error *error, const std::string &file, int32_t reserve) {
@@ -248,7 +305,7 @@ void convertFromPalmDB(const DocumentConverters &converters, QVDP_Error *error, 
     default: read = readStream(error, databaseName, temporary.path()); break;
     }
     if (!read) return;
-    runConversion(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
+    convertBack(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
 }
 
 void copyToPalmDevice(const DocumentConverters &converters, QVDP_Error *error, const char *desktopFile,
@@ -307,20 +364,17 @@ void copyFromPalmCard(const DocumentConverters &converters, QVDP_Error *error, c
     TemporaryFile temporary(error);
     if (!temporary.ok()) return;
     if (DirectCopyFileFromPalmCard(error, temporary.c_str(), cardFile) && error->code == 0)
-        runConversion(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
+        convertBack(converters, error, temporary.path(), desktopFile, handheldFormat, desktopFormat, desktopFile);
 }
 
-void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t,
-                       int32_t handheldFormat) {
-    if (handheldFormat != kFormatSlides) return;
-    if (badArguments(error, {desktopFile, temporaryFile})) return;
+namespace {
+
+// The desktop file copied into the temporary file through a temporary
+// file of its own. 0, ENOENT when there is no desktop file, or the error.
+int copyDesktopFile(const char *desktopFile, const char *temporaryFile) {
     const int in = platform::openFile(desktopFile, platform::Access::Read, platform::Disposition::OpenExisting,
                                       platform::Share::Read);
-    if (in < 0) {
-        // No presentation on the desktop yet: the conversion makes a new one.
-        if (errno != ENOENT) qv::setSystemError(error, qv::kGeneralWindowsError, uint32_t(errno));
-        return;
-    }
+    if (in < 0) return errno;
     platform::AtomicFile out(temporaryFile);
     std::error_code ec;
     bool ok = out.open(ec);
@@ -337,7 +391,26 @@ void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *t
     }
     platform::closeFile(in);
     if (ok) ok = out.commit(ec);
-    if (!ok) qv::setSystemError(error, qv::kGeneralWindowsError, uint32_t(ec.value() ? ec.value() : EIO));
+    return ok ? 0 : ec.value() ? ec.value() : EIO;
+}
+
+}  // namespace
+
+void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile, int32_t desktopFormat,
+                       int32_t handheldFormat) {
+    const bool merged = handheldFormat == kFormatDocs && mergesIntoDesktopDocument(desktopFormat);
+    if (handheldFormat != kFormatSlides && !merged) return;
+    if (badArguments(error, {desktopFile, temporaryFile})) return;
+    const int failure = copyDesktopFile(desktopFile, temporaryFile);
+    // No presentation on the desktop yet: the conversion makes a new one. A
+    // document to merge into that cannot be copied is converted over whole,
+    // and that conversion tells what stands in its way.
+    if (failure == 0 || failure == ENOENT) return;
+    if (merged) {
+        ::unlink(temporaryFile);
+        return;
+    }
+    qv::setSystemError(error, qv::kGeneralWindowsError, uint32_t(failure));
 }
 
 }  // namespace qvplugin

@@ -31,6 +31,12 @@ void convertToPalmDB(const DocumentConverters &converters, QVDP_Error *error, co
                      int32_t bytesToKeepFree, uint32_t creator, uint32_t type);
 void convertFromPalmDB(const DocumentConverters &converters, QVDP_Error *error, const char *databaseName,
                        const char *desktopFile, int32_t handheldFormat, int32_t desktopFormat);
+// The temporary file the conduit converts a handheld file into is made a
+// copy of the desktop file where the conversion works on it: a
+// presentation the Slides file is applied onto, a word-processor document
+// (.doc, .docx, .odt, .rtf) a Docs file is merged into. A Docs conversion
+// back into such a copy merges; the conduit leaves the file out when the
+// document is to be converted whole (a conflict, or the user's setting).
 void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *temporaryFile,
                        int32_t desktopFormat, int32_t handheldFormat);
 

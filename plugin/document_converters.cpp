@@ -30,6 +30,15 @@ public:
                               const std::string &reported) const override {
         return convertSlidesToPresentation(error, slides, presentation, reported) == OfficeOutcome::Written;
     }
+    MergeAnswer docsMerge(const std::string &edited, const std::string &base, const std::string &document,
+                          int32_t format, std::string &why) const override {
+        switch (mergeDocsEdits(edited, base, document, format, why)) {
+        case OfficeOutcome::Written: return MergeAnswer::Merged;
+        case OfficeOutcome::Unavailable: return MergeAnswer::OfficeMissing;
+        case OfficeOutcome::NotPlaced: return MergeAnswer::NotPlaced;
+        default: return MergeAnswer::Failed;
+        }
+    }
 };
 
 }  // namespace

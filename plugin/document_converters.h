@@ -41,6 +41,18 @@ public:
                                       const std::string &reported) const = 0;
     virtual bool slidesToPresentation(QVDP_Error *error, const std::string &slides, const std::string &presentation,
                                       const std::string &reported) const = 0;
+
+    // The handheld's edits (`edited`, a Docs file) applied onto the desktop
+    // document `document` of `format`, whose conversion to Docs is `base`.
+    // Merged when the document was rewritten; otherwise it is as it was and
+    // `why` says what stood in the way.
+    enum class MergeAnswer { Merged, OfficeMissing, NotPlaced, Failed };
+    virtual MergeAnswer docsMerge(const std::string &edited, const std::string &base, const std::string &document,
+                                  int32_t format, std::string &why) const {
+        (void)edited, (void)base, (void)document, (void)format;
+        why = "no office program";
+        return MergeAnswer::OfficeMissing;
+    }
 };
 
 // The converters of this plug-in.

@@ -55,4 +55,13 @@ OfficeOutcome convertSlidesToPresentation(QVDP_Error *error, const std::string &
     return runPresentationCommand(error, qvoffice::kSlidesToPresentationCommand, slides, presentation, reported);
 }
 
+OfficeOutcome mergeDocsEdits(const std::string &edited, const std::string &base, const std::string &document,
+                             int32_t format, std::string &why) {
+    OfficeReport report;
+    const OfficeOutcome outcome = pluginOfficeSession().run(
+        {qvoffice::kDocsMergeCommand, edited, base, document, std::to_string(format)}, &report);
+    why = outcome == OfficeOutcome::Written ? std::string() : report.why.empty() ? "no answer" : report.why;
+    return outcome;
+}
+
 }  // namespace qvplugin

@@ -32,4 +32,10 @@ OfficeOutcome convertPresentationToSlides(QVDP_Error *error, const std::string &
 OfficeOutcome convertSlidesToPresentation(QVDP_Error *error, const std::string &slides,
                                           const std::string &presentation, const std::string &reported);
 
+// The handheld's Docs file applied onto the desktop document (qvoffice's
+// docs-merge, in the plug-in's office session); Written when `document`
+// was rewritten, else `why` says why it was left as it was.
+OfficeOutcome mergeDocsEdits(const std::string &edited, const std::string &base, const std::string &document,
+                             int32_t format, std::string &why);
+
 }  // namespace qvplugin

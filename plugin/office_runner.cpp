@@ -128,6 +128,8 @@ OfficeOutcome outcomeOfCode(int code) {
         return OfficeOutcome::Written;
     case qvoffice::kExitNotThisDocument:
         return OfficeOutcome::NotThisDocument;
+    case qvoffice::kExitNotPlaced:
+        return OfficeOutcome::NotPlaced;
     case qvoffice::kExitUnavailable:
     case 127:  // the program could not be run
         return OfficeOutcome::Unavailable;
@@ -298,7 +300,8 @@ OfficeOutcome OfficeSession::run(const std::vector<std::string> &command, Office
         const OfficeOutcome outcome = endedCleanly ? OfficeOutcome::Failed : outcomeOf(status);
         out.why = "the office program ended without answering";
         // Only an answer says what became of the request.
-        const bool answerOnly = outcome == OfficeOutcome::Written || outcome == OfficeOutcome::NotThisDocument;
+        const bool answerOnly = outcome == OfficeOutcome::Written || outcome == OfficeOutcome::NotThisDocument ||
+                                outcome == OfficeOutcome::NotPlaced;
         return answerOnly ? OfficeOutcome::Failed : outcome;
     }
     return OfficeOutcome::Failed;

@@ -34,6 +34,9 @@ enum class OfficeOutcome {
     // slides-to-presentation: the Slides file does not come from the
     // presentation it was to be applied onto; nothing written.
     NotThisDocument,
+    // docs-merge: the handheld's edits cannot be placed in the desktop
+    // document with confidence; nothing written.
+    NotPlaced,
 };
 
 // What a run answered beside its outcome.

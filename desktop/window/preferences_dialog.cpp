@@ -103,6 +103,12 @@ QWidget *TFormPreferences::buildSynchronizationPage(const QString &userName) {
     freeRow->addWidget(new QLabel("KB Free memory on Palm device"));
     freeRow->addStretch(1);
     grid->addLayout(freeRow);
+    keepFormatting_ = new QCheckBox("Keep the desktop document's formatting");
+    keepFormatting_->setObjectName("KeepFormattingCheck");
+    keepFormatting_->setToolTip("A document edited on the handheld changes only where it was edited: headers, "
+                                "footnotes, comments and tracked changes of .doc, .docx, .odt and .rtf files stay");
+    keepFormatting_->setChecked(values_.keepDesktopFormatting);
+    grid->addWidget(keepFormatting_);
     column->addWidget(settings);
 
     auto *next = new QGroupBox("Next Hotsync Action");
@@ -235,6 +241,7 @@ void TFormPreferences::accept() {
     taken.newEntries.cardSyncType = cardSync_->checkedId();
     taken.nextAction = nextAction_->checkedId();
     taken.setAsDefault = setAsDefault_->isChecked();
+    taken.keepDesktopFormatting = keepFormatting_->isChecked();
     if (const auto failed = save_(taken)) {
         showError(this, q(*failed));
         return;

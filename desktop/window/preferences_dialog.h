@@ -48,6 +48,7 @@ private:
     QLineEdit *syncFolder_ = nullptr, *freeSpace_ = nullptr, *backupDays_ = nullptr, *cardFolder_ = nullptr;
     QButtonGroup *nextAction_ = nullptr, *backupMode_ = nullptr, *ramSync_ = nullptr, *cardSync_ = nullptr;
     QCheckBox *setAsDefault_ = nullptr;
+    QCheckBox *keepFormatting_ = nullptr;
 };
 
 }  // namespace desk

@@ -2,6 +2,7 @@
 // out, run as a program of their own so that the plug-in never loads
 // LibreOffice's libraries. The command line, the serve mode and the exit
 // codes are in office_protocol.h.
+#include "docs_merge.h"
 #include "office_command.h"
 #include "office_protocol.h"
 #include "presentation_export.h"
@@ -79,10 +80,21 @@ int runToPresentation(const Options &options, const std::vector<std::string> &ar
     return runSlidesToPresentation(options.runFolder, *options.office, arguments[0], arguments[1], times, why);
 }
 
+int runMerge(const Options &options, const std::vector<std::string> &arguments, PhaseTimes &times, std::string &why) {
+    int32_t format = 0;
+    if (!parseFormat(arguments[3], format)) {
+        why = "formats are numbers";
+        return kExitUsage;
+    }
+    return runDocsMerge(options.runFolder, *options.office, arguments[0], arguments[1], arguments[2], format, times,
+                        why);
+}
+
 const Command kCommands[] = {
     {kOfficeCommand, "SOURCE DESTINATION FROM TO", 4, runOffice},
     {kPresentationToSlidesCommand, "PRESENTATION SLIDES", 2, runToSlides},
     {kSlidesToPresentationCommand, "SLIDES PRESENTATION", 2, runToPresentation},
+    {kDocsMergeCommand, "EDITED BASE DOCUMENT FORMAT", 4, runMerge},
 };
 
 int usage() {

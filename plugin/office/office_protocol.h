@@ -6,6 +6,7 @@
 //   qvoffice [--folder DIR] [--timings] office SOURCE DESTINATION FROM TO
 //   qvoffice [--folder DIR] [--timings] presentation-to-slides PRESENTATION SLIDES
 //   qvoffice [--folder DIR] [--timings] slides-to-presentation SLIDES PRESENTATION
+//   qvoffice [--folder DIR] [--timings] docs-merge EDITED BASE DOCUMENT FORMAT
 //   qvoffice [--folder DIR] serve
 //
 // FROM and TO are format ids. DIR is the run's private folder (profile,
@@ -31,12 +32,18 @@ inline constexpr int kExitUnavailable = 3;  // LibreOffice missing, not started 
 // slides-to-presentation: the Slides file does not come from PRESENTATION
 // (its slide numbers and texts match none of its slides); nothing written.
 inline constexpr int kExitNotThisDocument = 4;
+// docs-merge: the handheld's edits cannot be placed in the desktop document
+// with confidence; nothing written.
+inline constexpr int kExitNotPlaced = 5;
 
 inline constexpr const char *kOfficeCommand = "office";
 inline constexpr const char *kPresentationToSlidesCommand = "presentation-to-slides";
 // PRESENTATION, when it holds one, is the presentation the slides are
 // applied onto; it is replaced only when the conversion succeeds.
 inline constexpr const char *kSlidesToPresentationCommand = "slides-to-presentation";
+// EDITED and BASE are Docs files, DOCUMENT the desktop document of format
+// FORMAT the edits are applied onto; it is replaced only when they are.
+inline constexpr const char *kDocsMergeCommand = "docs-merge";
 inline constexpr const char *kServeCommand = "serve";
 inline constexpr int kServeIdleSeconds = 60;
 

@@ -143,6 +143,27 @@ TEST_F(PapyrineToolTest, EveryCommandRefusesAFileListItCannotRead) {
     EXPECT_TRUE(contains(r.output, "\n1 file(s)\n")) << r.output;
 }
 
+TEST_F(PapyrineToolTest, KeepingTheDesktopFormattingIsShownAndSetPerUser) {
+    registerPlugin();
+    const uint32_t ann = addUser("Ann");
+    addUser("Bob");
+    const auto shown = [&](const std::vector<std::string> &args) {
+        const auto r = papyrine(args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.output;
+    };
+    EXPECT_TRUE(contains(shown({"keep-formatting", "--user", "Ann"}), "Keep the desktop document's formatting: on\n"));
+    EXPECT_TRUE(contains(shown({"keep-formatting", "--user", "Ann", "off"}), "formatting: off\n"));
+    EXPECT_TRUE(contains(shown({"status", "--user", "Ann"}), "Keep the desktop document's formatting: off\n"));
+    EXPECT_TRUE(contains(shown({"keep-formatting", "--user", "Bob"}), "formatting: on\n")) << "per user";
+    const auto settings = palmtest::readFile(userFolder(ann) / "QVPapyrine" / "usersettings.ini");
+    EXPECT_TRUE(contains(std::string(settings.begin(), settings.end()), "KeepDesktopFormatting=0"));
+    EXPECT_TRUE(contains(shown({"keep-formatting", "--user", "Ann", "on"}), "formatting: on\n"));
+    const auto wrong = papyrine({"keep-formatting", "--user", "Ann", "maybe"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(contains(wrong.output, "keep-formatting takes on or off")) << wrong.output;
+}
+
 // The record ids of a file list, read from its bytes in file order.
 std::vector<qv::Guid> storedIds(const std::filesystem::path &database) {
     const auto bytes = palmtest::readFile(database);

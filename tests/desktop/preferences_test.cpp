@@ -3,6 +3,7 @@
 #include "preferences.h"
 
 #include "desktop_fixture.h"
+#include "keep_formatting.h"
 #include "palm_users.h"
 
 #include <limits>
@@ -154,6 +155,23 @@ TEST_F(PreferenceStoresTest, SavingWritesAllThreeAndTheActionStaysForTheNextHotS
     ASSERT_FALSE(stores().save(p));
     // The default changes and no temporary action is left.
     EXPECT_EQ(actions(), std::make_pair(int32_t(desktop::kActionDoNothing), int32_t(-1)));
+}
+
+TEST_F(PreferenceStoresTest, KeepingTheDesktopFormattingIsOnUntilTurnedOffAndTheConduitReadsIt) {
+    EXPECT_TRUE(stores().load().keepDesktopFormatting);
+    const std::string folder = *data_->palmUsers().userDirectory(ann_);
+    Preferences p = stores().load();
+    p.keepDesktopFormatting = false;
+    p.minFreeSpace = 42;
+    ASSERT_FALSE(stores().save(p));
+    EXPECT_FALSE(stores().load().keepDesktopFormatting);
+    // Where the conduit reads it, beside the plug-in's other settings.
+    EXPECT_FALSE(qvplugin::keepsDesktopFormatting(folder));
+    EXPECT_EQ(stores().load().minFreeSpace, 42);
+    p.keepDesktopFormatting = true;
+    ASSERT_FALSE(stores().save(p));
+    EXPECT_TRUE(qvplugin::keepsDesktopFormatting(folder));
+    EXPECT_EQ(stores().load().minFreeSpace, 42);
 }
 
 TEST_F(PreferenceStoresTest, AStoreThatFailsIsNamedAndTheStoresAfterItAreNotWritten) {

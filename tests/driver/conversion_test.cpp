@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 using namespace drivertest;
 
@@ -234,7 +235,7 @@ TEST_F(DriverTest, ConvertFromPalmDBFailuresLeaveNoTemporaryFile) {
     }
 }
 
-TEST_F(DriverTest, PrepareDestPCFileCopiesThePresentationForSlidesOnly) {
+TEST_F(DriverTest, PrepareDestPCFileCopiesThePresentationForSlidesAndTheDocumentADocsFileIsMergedInto) {
     auto prepare = QV_BIND(QVDP_PrepareDestPCFile);
     const std::string presentation = write("talk.ppt", pattern(70000));
     const std::string temporary = write("talk.tmp", {});
@@ -243,11 +244,16 @@ TEST_F(DriverTest, PrepareDestPCFileCopiesThePresentationForSlidesOnly) {
     ASSERT_EQ(e.code, 0) << describe(e);
     EXPECT_EQ(readBytes(temporary), pattern(70000));
 
-    // Other handheld formats leave the temporary file alone.
-    write("talk.tmp", {});
-    prepare(&e, presentation.c_str(), temporary.c_str(), 1, 6);
-    EXPECT_EQ(e.code, 0);
-    EXPECT_TRUE(readBytes(temporary).empty());
+    // A word-processor document a Docs file goes back into is copied too;
+    // other pairs leave the temporary file alone.
+    for (const auto &[desktop, handheld, copied] :
+         {std::tuple{1, 6, true}, {53, 6, true}, {54, 6, true}, {3, 6, true}, {2, 6, false}, {1, 1, false},
+          {21, 21, false}}) {
+        write("talk.tmp", {});
+        prepare(&e, presentation.c_str(), temporary.c_str(), desktop, handheld);
+        EXPECT_EQ(e.code, 0);
+        EXPECT_EQ(readBytes(temporary).empty(), !copied) << desktop << " -> " << handheld;
+    }
 
     // No presentation on the desktop yet: nothing to copy, no error.
     prepare(&e, at("new.ppt").c_str(), temporary.c_str(), 31, 32);

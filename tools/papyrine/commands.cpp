@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include "keep_formatting.h"
+
 #include "desktop_text.h"
 #include "entry_edits.h"
 #include "guid.h"
@@ -217,6 +219,21 @@ int removeCommand(Session &s, const Arguments &a) {
     return status;
 }
 
+int keepFormattingCommand(Session &s, const Arguments &a) {
+    if (!s.selectUser(a, false)) return kExitFailed;
+    const std::string &folder = s.data().userDirectory();
+    if (!a.operands.empty()) {
+        std::string why;
+        if (!qvplugin::setKeepsDesktopFormatting(folder, a.operands[0] == "on", why)) {
+            std::fprintf(stderr, "papyrine: the setting could not be saved in \"usersettings.ini\": %s\n", why.c_str());
+            return kExitFailed;
+        }
+    }
+    std::printf("%s: %s\n", qvplugin::kKeepFormattingCaption,
+                qvplugin::keepsDesktopFormatting(folder) ? "on" : "off");
+    return kExitOk;
+}
+
 int statusCommand(Session &s, const Arguments &a) {
     DesktopData &d = s.data();
     int status = kExitOk;
@@ -239,6 +256,8 @@ int statusCommand(Session &s, const Arguments &a) {
     if (users.empty() || !plugins || plugins->empty()) return status;
     if (!s.selectUser(a, false)) return kExitFailed;
     std::printf("User: %s (ID %u) %s\n", s.userName().c_str(), s.userId(), d.userDirectory().c_str());
+    std::printf("%s: %s\n", qvplugin::kKeepFormattingCaption,
+                qvplugin::keepsDesktopFormatting(d.userDirectory()) ? "on" : "off");
     TQVFileDatabase &files = d.files();
     std::printf("Record database library: %s%s\n",
                 files.libraryPath().empty() ? TQVFileDatabase::locateLibrary().c_str() : files.libraryPath().c_str(),

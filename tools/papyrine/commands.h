@@ -11,5 +11,8 @@ int addCommand(Session &s, const Arguments &a);
 int setFormatCommand(Session &s, const Arguments &a);
 int removeCommand(Session &s, const Arguments &a);
 int statusCommand(Session &s, const Arguments &a);
+// Shows the user's "Keep the desktop document's formatting", or sets it
+// (operand on or off).
+int keepFormattingCommand(Session &s, const Arguments &a);
 
 }  // namespace papyrine

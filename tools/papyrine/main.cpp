@@ -21,6 +21,8 @@ const char kUsage[] =
     "                                                     convert a listed file to another handheld format\n"
     "  papyrine remove [--user NAME] ENTRY...             remove listed files\n"
     "  papyrine status [--user NAME]                      the installation, plug-ins and databases\n"
+    "  papyrine keep-formatting [--user NAME] [on|off]    show or set \"Keep the desktop document's formatting\":\n"
+    "                                                     merge handheld edits into .doc/.docx/.odt/.rtf files\n"
     "ENTRY is a handheld name, a desktop path or a record id {...} (list --ids shows them).\n"
     "FORMAT is a format id or name (\"Tarvoc Docs\" or 6). CARD is a card or slot name.\n"
     "Exit status: 0 done, 1 failed, 2 usage error.\n";
@@ -42,6 +44,7 @@ int main(int argc, char **argv) {
         {"set-format", {{"--user", true}, {"--on-name-clash", true}}},
         {"remove", {{"--user", true}}},
         {"status", {{"--user", true}}},
+        {"keep-formatting", {{"--user", true}}},
     };
     if (argc < 2) return usage("");
     const std::string command = argv[1];
@@ -58,11 +61,15 @@ int main(int argc, char **argv) {
     Session session;
     if (command == "users" && !args.operands.empty()) return usage("users takes no arguments");
     if (command == "status" && !args.operands.empty()) return usage("status takes no arguments");
-    if (!session.open(command != "users" && command != "status")) return kExitFailed;
+    if (command == "keep-formatting" &&
+        (args.operands.size() > 1 || (args.operands.size() == 1 && args.operands[0] != "on" && args.operands[0] != "off")))
+        return usage("keep-formatting takes on or off");
+    if (!session.open(command != "users" && command != "status" && command != "keep-formatting")) return kExitFailed;
     if (command == "users") return usersCommand(session);
     if (command == "list") return listCommand(session, args);
     if (command == "add") return addCommand(session, args);
     if (command == "set-format") return setFormatCommand(session, args);
     if (command == "remove") return removeCommand(session, args);
+    if (command == "keep-formatting") return keepFormattingCommand(session, args);
     return statusCommand(session, args);
 }

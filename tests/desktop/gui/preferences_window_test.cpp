@@ -3,6 +3,7 @@
 // the folder picker, and a next HotSync action that a real HotSync follows.
 #include "hotsync_fixture.h"
 
+#include "keep_formatting.h"
 #include "palm_users.h"
 #include "preferences_dialog.h"
 #include "user_manager.h"
@@ -82,6 +83,8 @@ TEST_F(PreferencesWindowTest, ShowTheThreeStoresOkWritesThemAndCancelWritesNothi
             shown["next"] = QString::number(choice("NextActionChoice")->checkedId());
             shown["next text"] = choice("NextActionChoice")->checkedButton()->text();
             shown["default"] = dialog()->findChild<QCheckBox *>("SetAsDefaultCheck")->isChecked() ? "yes" : "no";
+            shown["keep formatting"] = dialog()->findChild<QCheckBox *>("KeepFormattingCheck")->text() +
+                                       (dialog()->findChild<QCheckBox *>("KeepFormattingCheck")->isChecked() ? " yes" : " no");
             shown["backup"] = QString::number(choice("BackupChoice")->checkedId());
             shown["days"] = edit("BackupDaysEdit")->text();
             shown["days enabled"] = edit("BackupDaysEdit")->isEnabled() ? "yes" : "no";
@@ -104,6 +107,7 @@ TEST_F(PreferencesWindowTest, ShowTheThreeStoresOkWritesThemAndCancelWritesNothi
         {"next", "3"},
         {"next text", "Do &nothing"},
         {"default", "no"},
+        {"keep formatting", "Keep the desktop document's formatting yes"},
         {"backup", "1"},
         {"days", "21"},
         {"days enabled", "no"},
@@ -128,9 +132,11 @@ TEST_F(PreferencesWindowTest, ShowTheThreeStoresOkWritesThemAndCancelWritesNothi
             choice("BackupChoice")->button(desktop::kBackupAndAutodelete)->click();
             edit("BackupDaysEdit")->setText("5");
             edit("CardFolderEdit")->setText("/Palm/Other");
+            dialog()->findChild<QCheckBox *>("KeepFormattingCheck")->setChecked(false);
             press("OkButton");
         });
     ASSERT_TRUE(waitFor([&] { return confirmed.done() && !dialogUp(); }));
+    EXPECT_FALSE(qvplugin::keepsDesktopFormatting(userFolder(ann_)));
     desktop::DesktopData data;
     const auto stored = data.plugins()->loadSettings(ann_);
     EXPECT_EQ(stored->minFreeSpaceOnDevice, 1024);
