@@ -49,6 +49,14 @@ std::string codeText(int32_t code) {
 void ConduitLog::logText(int level, std::string_view text) const noexcept {
     if (level < minimumLevel_) return;
     ++messages_;
+    write(level, text);
+}
+
+void ConduitLog::logNotice(int level, std::string_view text) const noexcept {
+    if (level >= minimumLevel_) write(level, text);
+}
+
+void ConduitLog::write(int level, std::string_view text) const noexcept {
     try {
         do {
             const std::size_t cut = cutPoint(text, kMaxLogLine);

@@ -34,17 +34,22 @@ public:
     // Writes the text when level reaches the minimum level. Never fails
     // visibly and never throws.
     void logText(int level, std::string_view text) const noexcept;
+    // Writes a line that tells of no failure (the run still went cleanly):
+    // the reason a handheld's document was converted whole, say.
+    void logNotice(int level, std::string_view text) const noexcept;
     // Writes string resource `id`, or "Unknown resource ID" when there is none.
     void logResource(int level, uint32_t id) const noexcept;
     // The resource, then the reason on a line of its own when there is one
     // (the loader's text, an exception's what()).
     void logResource(int level, uint32_t id, std::string_view reason) const noexcept;
 
-    // How many messages were written: every message of the conduit tells of
+    // How many messages were written: every message but a notice tells of
     // a failure, so a run that wrote one did not go cleanly.
     std::size_t messageCount() const noexcept { return messages_; }
 
 private:
+    void write(int level, std::string_view text) const noexcept;
+
     int minimumLevel_;
     mutable std::size_t messages_ = 0;
 };

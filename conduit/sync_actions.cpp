@@ -116,7 +116,7 @@ void replaceDesktopFile(ConduitContext &context, DesktopEntry &entry, const Hand
     // document was converted whole instead of merged.
     const std::string note = failed(error) ? std::string() : std::string(error.text);
     if (!note.empty()) {
-        if (context.log) context.log->logText(kConduitMessageLevel, wholeConversionLine(r.desktopPath, note));
+        if (context.log) context.log->logNotice(kConduitMessageLevel, wholeConversionLine(r.desktopPath, note));
         qv::clearError(&error);
     }
     if (fromAnotherDocument(error)) {

@@ -371,10 +371,13 @@ namespace {
 
 // The desktop file copied into the temporary file through a temporary
 // file of its own. 0, ENOENT when there is no desktop file, or the error.
+// 0 when copied, kNoDesktopFile when there is none, else the errno of the
+// read or the write that failed.
+constexpr int kNoDesktopFile = -1;
 int copyDesktopFile(const char *desktopFile, const char *temporaryFile) {
     const int in = platform::openFile(desktopFile, platform::Access::Read, platform::Disposition::OpenExisting,
                                       platform::Share::Read);
-    if (in < 0) return errno;
+    if (in < 0) return errno == ENOENT ? kNoDesktopFile : errno;
     platform::AtomicFile out(temporaryFile);
     std::error_code ec;
     bool ok = out.open(ec);
@@ -405,7 +408,7 @@ void prepareDestPCFile(QVDP_Error *error, const char *desktopFile, const char *t
     // No presentation on the desktop yet: the conversion makes a new one. A
     // document to merge into that cannot be copied is converted over whole,
     // and that conversion tells what stands in its way.
-    if (failure == 0 || failure == ENOENT) return;
+    if (failure == 0 || failure == kNoDesktopFile) return;
     if (merged) {
         ::unlink(temporaryFile);
         return;

@@ -1,8 +1,7 @@
-// The edits a person makes on the handheld, applied to a Docs file here:
-// a paragraph added at the end of the body, the text of paragraph N
-// replaced (its formatting kept), paragraph N removed (paragraphs counted
-// from 1 over the body and the table cells). The rest of the file is
-// written again as it was read.
+// The edits a person makes on the handheld, applied to a Docs file on the
+// desktop exactly as the emulated handheld makes them (palmdevice's
+// doc-append, doc-replace, doc-remove-paragraph): for tests and benches that
+// need an edited Docs file without a handheld.
 #pragma once
 
 #include <cstddef>

@@ -75,15 +75,14 @@ protected:
     }
 
     // A person edits the document on the handheld.
-    // TODO(lead): switch to `palmdevice doc-append|doc-replace|doc-remove-paragraph` once they are on main.
     void editOnHandheldAsAPerson(const std::string &name, const DocsEditStep &step) {
-        const auto bytes = handheldText(kRam, name, "docs");
-        ASSERT_TRUE(bytes) << name;
-        const fs::path got = home_ / "on-handheld.mwd", edited = home_ / "edited-on-handheld.mwd";
-        std::ofstream(got, std::ios::binary | std::ios::trunc) << *bytes;
-        std::string why;
-        ASSERT_TRUE(mergetest::editDocsFile(got, edited, step.kind, step.paragraph, step.text, why)) << why;
-        const RunResult r = device({"doc-edit", "hh", kRam, name, edited.string(), "--container", "docs"});
+        const std::string n = std::to_string(step.paragraph), text = narrow(step.text);
+        RunResult r;
+        switch (step.kind) {
+        case DocsEdit::Append: r = device({"doc-append", "hh", kRam, name, text}); break;
+        case DocsEdit::Replace: r = device({"doc-replace", "hh", kRam, name, n, text}); break;
+        case DocsEdit::Remove: r = device({"doc-remove-paragraph", "hh", kRam, name, n}); break;
+        }
         ASSERT_EQ(r.status, 0) << r.output;
     }
 
@@ -286,7 +285,7 @@ TEST_F(DocsMergeSyncTest, WhenTheMergeCannotBeDoneTheHandheldDocumentIsConverted
         const std::string added = "Edit " + std::to_string(++round) + " on the handheld";
         editOnHandheldAsAPerson(entryAt(file)->handheldName,
                                 {DocsEdit::Append, 0, std::u16string(added.begin(), added.end())});
-        sync();
+        EXPECT_EQ(sync(), 0) << "a fallback is no failure: " << lastRun_.output;
         const std::vector<std::string> lines = conduitLines();
         ASSERT_EQ(lines.size(), 1u) << joinedLines(lines);
         EXPECT_EQ(lines[0].rfind("Sample.doc: the desktop document's formatting was not kept (", 0), 0u) << lines[0];

@@ -231,7 +231,11 @@ TEST_F(OfficeSyncTest, TodaysDocumentsTravelAsDocsFilesAndComeBackInTheirOwnForm
     ASSERT_EQ(sync(), 0) << lastRun_.output;
     for (const Case &c : cases) EXPECT_EQ(readText(docs_ / c.file), originals[c.file]) << c.file;
 
-    // The handheld application saves each document with a changed text.
+    // The handheld application saves each document with a changed text,
+    // converted whole as the user asked (keeping the desktop document's
+    // formatting has its own tests).
+    const RunResult whole = runTool("papyrine", {"keep-formatting", "--user", "Ann", "off"});
+    ASSERT_EQ(whole.status, 0) << whole.output;
     const fs::path edited = handheldDocs("edited", "Grüße aus Köln\nPears, edited on the handheld\n");
     for (const Case &c : cases)
         device({"doc-edit", "hh", kRam, entryAt(docs_ / c.file)->handheldName, edited.string(), "--container",
