@@ -25,6 +25,15 @@ using desktop::TQVDBRecord;
 
 namespace {
 QString q(const std::string &text) { return QString::fromStdString(text); }
+
+// A field that cannot be typed into looks like one: the button face of the
+// platform's palette instead of the white of an edit.
+void setEditable(QLineEdit *edit, bool editable) {
+    edit->setReadOnly(!editable);
+    QPalette palette = QApplication::palette(edit);
+    if (!editable) palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    edit->setPalette(palette);
+}
 }  // namespace
 
 DetailsPanel::DetailsPanel(desktop::DesktopData &data, desktop::FileNameQuestion &nameQuestion, Selection selection,
@@ -126,7 +135,7 @@ void DetailsPanel::showSelection() {
         nameEdit_->setText(q(r.handheldName));
         nameEdit_->setCursorPosition(0);
         nameEdit_->setEnabled(true);
-        nameEdit_->setReadOnly(synced);
+        setEditable(nameEdit_, !synced);
         fullPath_->setText(q(r.desktopPath));
         fileSize_->setText(q(desktop::desktopFileSizeText(r.desktopPath)));
         if (const desktop::TQVPlugin *plugin = data_.plugins()->pluginById(int32_t(r.pluginId)))
@@ -158,7 +167,7 @@ void DetailsPanel::showSelection() {
             if (s->record.palmCategory != r.palmCategory) categoryIndex = -1;
     category_->setCurrentIndex(categoryIndex);
     cardPathEdit_->setText(q(r.cardFolder));
-    cardPathEdit_->setReadOnly(synced);
+    setEditable(cardPathEdit_, !synced);
     QString info;
     if (!one) {
         info = synced ? "Some of the selected files have already been synchronized. You can modify their "
