@@ -7,6 +7,7 @@
 #include "entry_moves.h"
 #include "file_adder.h"
 #include "panel_frames.h"
+#include "preview_panel.h"
 #include "status_codes.h"
 #include "window_texts.h"
 
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,8 +51,19 @@ DetailsPanel::DetailsPanel(desktop::DesktopData &data, desktop::FileNameQuestion
     none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     none->setContentsMargins(0, 12, 0, 0);
     stack_->addWidget(none);
-    stack_->addWidget(buildForm());
-    layout->addWidget(stack_);
+    // The controls scroll when the window is too low for them.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName("DetailScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(buildForm());
+    stack_->addWidget(scroll);
+    layout->addWidget(stack_, 1);
+    // The handheld's view of the one selected file stays in sight under the controls.
+    preview_ = new PreviewPanel;
+    preview_->hide();
+    layout->addWidget(preview_, 0, Qt::AlignHCenter);
     for (QLineEdit *edit : {nameEdit_, cardPathEdit_}) {
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { beginEdit(edit); });
@@ -119,6 +132,8 @@ void DetailsPanel::showSelection() {
     const auto selected = selection_();
     if (selected.empty()) {
         stack_->setCurrentIndex(0);
+        preview_->clear();
+        preview_->hide();
         return;
     }
     stack_->setCurrentIndex(1);
@@ -181,6 +196,11 @@ void DetailsPanel::showSelection() {
         if (synced) info += QString("\n") + desktop::kAlreadySynchronizedText;
     }
     infoText_->setText(info);
+    preview_->setVisible(one);
+    if (one)
+        preview_->showEntry(r, previewUser_);
+    else
+        preview_->clear();
 }
 
 void DetailsPanel::setCategories(const std::vector<desktop::CategoryChoice> &choices) {

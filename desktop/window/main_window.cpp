@@ -450,6 +450,7 @@ void TQVPapyrineMainForm::userChanged() {
     }
     std::string problem;
     const bool loaded = data_.selectUser(*user, problem);
+    detailsPanel_->setPreviewUser(menus_->userSelector->currentText().toStdString());
     rebuildCardPlaces();
     categories_ = data_.plugins()->palmCategories(data_.userDirectory());
     fillCategorySelectors();
