@@ -8,6 +8,7 @@
 #include "card_records.h"
 #include "desktop_text.h"
 #include "manage_cards_dialog.h"
+#include "times.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -19,6 +20,8 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 namespace {
 
@@ -68,6 +71,10 @@ protected:
         std::vector<std::string> paths;
         for (const std::string &f : files) paths.push_back(makeFile(f));
         ASSERT_EQ(adder.addFiles(target, paths).added.size(), files.size());
+        // Entries added next are later by their stamp (a millisecond), so
+        // that the lists' order by date added is the order of the calls.
+        const double added = platform::oleDateNow();
+        while (platform::oleDateNow() <= added) std::this_thread::yield();
     }
     void markSynchronized(const std::string &name) {
         desktop::DesktopData data;
