@@ -79,12 +79,14 @@ FontCourierWindow::FontCourierWindow(std::string setupHelpers, QWidget *parent)
     auto *destinationButton = commandButton(this, "Change Destination...", "ChangeDestination");
     auto *installButton = commandButton(this, "Install", "Install");
     auto *closeButton = commandButton(this, "&Close", "Close");
+    auto *aboutButton = commandButton(this, "A&bout...", "About");
     connect(addFontButton, &QPushButton::clicked, this, [this] { addFont(); });
     connect(addGroupButton, &QPushButton::clicked, this, [this] { addGroup(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteFont(); });
     connect(destinationButton, &QPushButton::clicked, this, [this] { changeDestination(); });
     connect(installButton, &QPushButton::clicked, this, [this] { install(); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(aboutButton, &QPushButton::clicked, this, [this] { showAbout(this); });
 
     auto *userRow = new QHBoxLayout;
     auto *userLabel = new QLabel("&User:", this);
@@ -98,6 +100,7 @@ FontCourierWindow::FontCourierWindow(std::string setupHelpers, QWidget *parent)
     middle->addWidget(list_, 1);
     middle->addLayout(listButtons);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(aboutButton);
     bottom->addStretch();
     bottom->addWidget(installButton);
     bottom->addWidget(closeButton);

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <tuple>
+
 namespace courier {
 
 using platform::fonts::FontFace;
@@ -21,6 +24,16 @@ QString faceText(const FontFace &face) {
         text = QString("Weight %1%2").arg(face.weight).arg(face.italic ? " Italic" : "");
     if (face.width != 100) text += QString(" (%1% width)").arg(face.width);
     return text;
+}
+
+size_t regularFace(const std::vector<FontFace> &faces) {
+    const auto distance = [](const FontFace &f) {
+        return std::tuple(f.italic, std::abs(f.width - 100), std::abs(f.weight - 400));
+    };
+    size_t best = 0;
+    for (size_t i = 1; i < faces.size(); ++i)
+        if (distance(faces[i]) < distance(faces[best])) best = i;
+    return best;
 }
 
 FontChooser::FontChooser(QWidget *parent, Mode mode) : QDialog(parent), mode_(mode) {
@@ -72,7 +85,7 @@ void FontChooser::familyChanged() {
         shownFaces_ = platform::fonts::facesOf(item->text().toStdString());
     if (faces_) {
         for (const FontFace &f : shownFaces_) faces_->addItem(faceText(f));
-        if (faces_->count() > 0) faces_->setCurrentRow(0);
+        if (faces_->count() > 0) faces_->setCurrentRow(int(regularFace(shownFaces_)));
     }
     showSample();
 }

@@ -24,6 +24,10 @@ struct ChosenFont {
     std::optional<platform::fonts::FontFace> face;
 };
 
+// The face a family is shown with first: upright, normal width, the weight
+// nearest to regular (400). 0 for an empty list.
+size_t regularFace(const std::vector<platform::fonts::FontFace> &faces);
+
 class FontChooser : public QDialog {
 public:
     enum class Mode { Font, Group };

@@ -4,6 +4,10 @@
 #include "home.h"
 #include "ini_store.h"
 
+#include <spawn.h>
+
+extern char **environ;
+
 namespace palm::launcher {
 
 namespace fs = std::filesystem;
@@ -105,6 +109,60 @@ std::vector<Entry> listEntries() {
     for (const IniSection &s : doc.sections())
         if (s.name.rfind("Entry ", 0) == 0) out.push_back(entryOf(s));
     return out;
+}
+
+namespace {
+
+std::vector<std::string> splitCommandLine(const std::string &text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+void replaceAll(std::string &text, const std::string &what, const std::string &with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::vector<std::string> commandLine(const Entry &entry, const std::string &userName) {
+    std::vector<std::string> line{entry.program};
+    for (std::string marked : splitCommandLine(entry.arguments)) {
+        // The user's name is put in last, so nothing in it is taken for a marker.
+        replaceAll(marked, "%USERNAME%", std::string(1, '\0'));
+        replaceAll(marked, "USERNAME%", std::string(1, '\0'));
+        replaceAll(marked, std::string(1, '\0'), userName);
+        line.push_back(marked);
+    }
+    return line;
+}
+
+int32_t startEntry(const Entry &entry, const std::string &userName, int &processId) {
+    const std::vector<std::string> line = commandLine(entry, userName);
+    std::vector<char *> argv;
+    for (const std::string &word : line) argv.push_back(const_cast<char *>(word.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (entry.program.empty() || posix_spawn(&pid, entry.program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return kLauncherBadArgument;
+    processId = int(pid);
+    return kLauncherOk;
 }
 
 }  // namespace palm::launcher

@@ -41,6 +41,16 @@ int32_t saveEntry(const Entry &entry);
 int32_t deleteEntry(const std::string &name);
 std::vector<Entry> listEntries();
 
+// The program and its arguments as the launcher starts the entry for a Palm
+// user: the arguments split as a Windows command line (double quotes group
+// words and are dropped), "USERNAME%" (also "%USERNAME%") replaced by the
+// user's name inside each argument, so a name with spaces or quotes stays
+// one argument.
+std::vector<std::string> commandLine(const Entry &entry, const std::string &userName);
+// Starts the entry's program for the user without waiting for it; 0 and its
+// process id, or kLauncherBadArgument when the program cannot be started.
+int32_t startEntry(const Entry &entry, const std::string &userName, int &processId);
+
 }  // namespace palm::launcher
 
 #pragma GCC visibility pop

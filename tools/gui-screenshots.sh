@@ -3,7 +3,10 @@
 # build/screenshots/main-filled.png (also with every row selected and
 # sorted by name), main-empty.png, main-no-plugin.png (with
 # its message box), main-cards.png (card tabs of real HotSyncs, one card
-# not found at the last one), one picture per dialog ("Manage Memory
+# not found at the last one), main-preview-N.png (each file of a list
+# selected with its handheld preview: a Word document sent at a HotSync and
+# edited on the handheld since, one not sent yet, a text file) and
+# main-preview-balloon.png (a hint's "Information" balloon), one picture per dialog ("Manage Memory
 # Cards" and the "Errors" of a move among them), the plug-in's HotSync
 # action dialog (action-dialog.png), and FontCourier (fontcourier.png and
 # one picture per dialog). Each state is a machine
@@ -64,6 +67,33 @@ done
 "$bin/papyrine" add --user "Ann Smith" --card Card "$docs/Field Notes.txt" "$docs/Reading List.txt" \
     "$docs/Recipes.rtf" >/dev/null
 shoot "$work/cards" main-cards --cards
+
+# The handheld preview: a report sent at a HotSync and edited on the
+# handheld since, a letter not sent yet and a text file.
+machine "$work/preview"
+"$bin/hotsync" register "$bin/libQVDocsPlugin.so" >/dev/null
+"$bin/palmdevice" create hh --user "Ann Smith" >/dev/null
+docs=$work/preview/docs
+mkdir -p "$docs"
+printf 'Quarterly Report\nSales rose in every region this quarter, most of all in the north.\nCosts stayed flat.\n' \
+    > "$docs/report.txt"
+"$bin/docsfromtext" "$docs/report.mwd" "$docs/report.txt"
+"$bin/docsconv" docs2word "$docs/report.mwd" "$docs/Quarterly Report.doc" >/dev/null
+"$bin/papyrine" add --user "Ann Smith" --handheld-format "Tarvoc Docs" "$docs/Quarterly Report.doc" >/dev/null
+"$bin/hotsync" sync hh >/dev/null
+printf 'Quarterly Report\nEdited on the handheld: sales rose in every region.\nCall Bob about the costs.\n' \
+    > "$docs/edited.txt"
+"$bin/docsfromtext" "$docs/edited.mwd" "$docs/edited.txt"
+name=$("$bin/palmdevice" list hh | sed -n 's/^\(Quarterly.*[^ ]\) *  QVWD .*/\1/p' | head -1)
+"$bin/palmdevice" doc-edit hh ram "$name" "$docs/edited.mwd" --container docs >/dev/null
+printf 'Dear Ann,\nThank you for the draft. The figures look right to me; one question about page 3.\nBob\n' \
+    > "$docs/letter.txt"
+"$bin/docsfromtext" "$docs/letter.mwd" "$docs/letter.txt"
+"$bin/docsconv" docs2word "$docs/letter.mwd" "$docs/Letter to Ann.doc" >/dev/null
+printf 'Shopping list\n- bread\n- milk\n- apples\n' > "$docs/Shopping.txt"
+"$bin/papyrine" add --user "Ann Smith" "$docs/Letter to Ann.doc" "$docs/Shopping.txt" >/dev/null
+rm -f "$docs"/*.mwd "$docs/report.txt" "$docs/edited.txt" "$docs/letter.txt"
+shoot "$work/preview" main-preview --preview
 
 machine "$work/empty"
 "$bin/hotsync" register "$bin/libQVDocsPlugin.so" >/dev/null

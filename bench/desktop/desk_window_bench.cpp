@@ -13,6 +13,7 @@
 #include "file_adder.h"
 #include "hand_over.h"
 #include "main_window.h"
+#include "offscreen_benchmark_main.h"
 #include "registry.h"
 
 #include <QAbstractItemView>
@@ -220,16 +221,9 @@ BENCHMARK(BM_ReloadAfterHotSync)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    setUp();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_window.reset();
-    g_conduitThread.reset();
-    g_data.reset();
-    std::error_code ec;
-    fs::remove_all(g_home, ec);
-    return 0;
+    return qvbench::runOffscreenBenchmarks(argc, argv, setUp, [] {
+        g_window.reset();
+        g_conduitThread.reset();
+        g_data.reset();
+    }, g_home);
 }

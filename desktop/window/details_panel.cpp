@@ -7,6 +7,7 @@
 #include "entry_moves.h"
 #include "file_adder.h"
 #include "panel_frames.h"
+#include "preview_panel.h"
 #include "status_codes.h"
 #include "window_texts.h"
 
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +27,15 @@ using desktop::TQVDBRecord;
 
 namespace {
 QString q(const std::string &text) { return QString::fromStdString(text); }
+
+// A field that cannot be typed into looks like one: the button face of the
+// platform's palette instead of the white of an edit.
+void setEditable(QLineEdit *edit, bool editable) {
+    edit->setReadOnly(!editable);
+    QPalette palette = QApplication::palette(edit);
+    if (!editable) palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+    edit->setPalette(palette);
+}
 }  // namespace
 
 DetailsPanel::DetailsPanel(desktop::DesktopData &data, desktop::FileNameQuestion &nameQuestion, Selection selection,
@@ -40,8 +51,19 @@ DetailsPanel::DetailsPanel(desktop::DesktopData &data, desktop::FileNameQuestion
     none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     none->setContentsMargins(0, 12, 0, 0);
     stack_->addWidget(none);
-    stack_->addWidget(buildForm());
-    layout->addWidget(stack_);
+    // The controls scroll when the window is too low for them.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName("DetailScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(buildForm());
+    stack_->addWidget(scroll);
+    layout->addWidget(stack_, 1);
+    // The handheld's view of the one selected file stays in sight under the controls.
+    preview_ = new PreviewPanel;
+    preview_->hide();
+    layout->addWidget(preview_, 0, Qt::AlignHCenter);
     for (QLineEdit *edit : {nameEdit_, cardPathEdit_}) {
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { beginEdit(edit); });
@@ -110,6 +132,8 @@ void DetailsPanel::showSelection() {
     const auto selected = selection_();
     if (selected.empty()) {
         stack_->setCurrentIndex(0);
+        preview_->clear();
+        preview_->hide();
         return;
     }
     stack_->setCurrentIndex(1);
@@ -126,7 +150,7 @@ void DetailsPanel::showSelection() {
         nameEdit_->setText(q(r.handheldName));
         nameEdit_->setCursorPosition(0);
         nameEdit_->setEnabled(true);
-        nameEdit_->setReadOnly(synced);
+        setEditable(nameEdit_, !synced);
         fullPath_->setText(q(r.desktopPath));
         fileSize_->setText(q(desktop::desktopFileSizeText(r.desktopPath)));
         if (const desktop::TQVPlugin *plugin = data_.plugins()->pluginById(int32_t(r.pluginId)))
@@ -158,7 +182,7 @@ void DetailsPanel::showSelection() {
             if (s->record.palmCategory != r.palmCategory) categoryIndex = -1;
     category_->setCurrentIndex(categoryIndex);
     cardPathEdit_->setText(q(r.cardFolder));
-    cardPathEdit_->setReadOnly(synced);
+    setEditable(cardPathEdit_, !synced);
     QString info;
     if (!one) {
         info = synced ? "Some of the selected files have already been synchronized. You can modify their "
@@ -172,6 +196,11 @@ void DetailsPanel::showSelection() {
         if (synced) info += QString("\n") + desktop::kAlreadySynchronizedText;
     }
     infoText_->setText(info);
+    preview_->setVisible(one);
+    if (one)
+        preview_->showEntry(r, previewUser_);
+    else
+        preview_->clear();
 }
 
 void DetailsPanel::setCategories(const std::vector<desktop::CategoryChoice> &choices) {

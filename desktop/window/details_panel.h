@@ -28,6 +28,8 @@ struct TQVDBRecord;
 
 namespace desk {
 
+class PreviewPanel;
+
 class DetailsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +51,9 @@ public:
     // Stores the edit being changed; false when it was refused, the edit
     // then keeps the focus.
     bool commitActiveEdit();
+    // The Palm user whose handheld the preview reads the sent files from.
+    void setPreviewUser(const std::string &userName) { previewUser_ = userName; }
+    PreviewPanel *preview() const { return preview_; }
     // The name edit takes the focus with its text selected (F2), when it
     // can be edited.
     void focusName();
@@ -92,6 +97,8 @@ private:
     QLineEdit *nameEdit_, *cardPathEdit_;
     QLabel *fullPath_, *fileSize_, *infoText_, *cardPathLabel_;
     QComboBox *locationSelector_, *category_, *formatSelector_;
+    PreviewPanel *preview_;
+    std::string previewUser_;
 };
 
 }  // namespace desk

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "applications_panel.h"
+#include "balloon_hints.h"
 #include "panel_frames.h"
 
 #include "cond_comm_thread.h"
@@ -91,6 +92,7 @@ TQVPapyrineMainForm::TQVPapyrineMainForm(desktop::DesktopData &data, std::vector
                         kDetailsDefaultWidth});
     setCentralWidget(columns_);
     statusBar()->setObjectName("StatusBar");
+    balloons_ = new BalloonHints(this);
     activation_ = new QTimer(this);
     activation_->setSingleShot(true);
     activation_->setInterval(kDragActivationMs);
@@ -430,6 +432,7 @@ void TQVPapyrineMainForm::refreshUsers(std::optional<uint32_t> select) {
 void TQVPapyrineMainForm::userChanged() {
     categories_.clear();
     if (!hasPlugins()) {
+        showWithoutPlugins();
         reloadLists();
         showDetails();
         return;
@@ -447,6 +450,7 @@ void TQVPapyrineMainForm::userChanged() {
     }
     std::string problem;
     const bool loaded = data_.selectUser(*user, problem);
+    detailsPanel_->setPreviewUser(menus_->userSelector->currentText().toStdString());
     rebuildCardPlaces();
     categories_ = data_.plugins()->palmCategories(data_.userDirectory());
     fillCategorySelectors();
@@ -455,6 +459,24 @@ void TQVPapyrineMainForm::userChanged() {
     showDetails();
     updateCommands();
     if (!loaded) showError(this, q(problem));
+}
+
+// Without a plug-in nothing can be listed, yet every part of the window
+// shows what it would hold, disabled: "All" categories, the memory-cards
+// panel's own text and the Internet Storage menu's default server.
+void TQVPapyrineMainForm::showWithoutPlugins() {
+    rebuildCardPlaces();
+    fillCategorySelectors();
+    menus_->categorySelector->setEnabled(false);
+    menus_->internetMenu->clear();
+    addDefaultFtpItem();
+    menus_->internetMenu->menuAction()->setEnabled(false);
+}
+
+void TQVPapyrineMainForm::addDefaultFtpItem() {
+    QAction *ftp = menus_->internetMenu->addAction("Tarvoc FTP");
+    ftp->setStatusTip("Connect to Tarvoc FTP");
+    connect(ftp, &QAction::triggered, this, [] { openWithDesktop(ftpAddress(kDefaultFtpHost, 21, {}, {})); });
 }
 
 void TQVPapyrineMainForm::fillInternetStorage() {
@@ -471,11 +493,7 @@ void TQVPapyrineMainForm::fillInternetStorage() {
             ftpAddress(text(account.host), account.port, text(account.userName), text(account.password));
         connect(item, &QAction::triggered, this, [address] { openWithDesktop(address); });
     }
-    if (menus_->internetMenu->isEmpty()) {
-        QAction *ftp = menus_->internetMenu->addAction("Tarvoc FTP");
-        ftp->setStatusTip("Connect to Tarvoc FTP");
-        connect(ftp, &QAction::triggered, this, [] { openWithDesktop(ftpAddress(kDefaultFtpHost, 21, {}, {})); });
-    }
+    if (menus_->internetMenu->isEmpty()) addDefaultFtpItem();
 }
 
 void TQVPapyrineMainForm::fillCategorySelectors() {

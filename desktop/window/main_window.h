@@ -38,6 +38,7 @@ class QTimer;
 namespace desk {
 
 class ApplicationsPanel;
+class BalloonHints;
 class DetailsPanel;
 class CondCommThread;
 
@@ -62,6 +63,7 @@ public:
     void restoreDefaultView();
 
     TQVListView *ramList() const { return ramList_; }
+    BalloonHints *balloons() const { return balloons_; }
     TQVListView *cardList() const { return cardList_; }
     TQVCardTabBar *cardTabs() const { return cardTabs_; }
     // The list the details and the file commands work on: the one last
@@ -113,6 +115,8 @@ private:
     void fillCategorySelectors();
     // One item per Internet Storage account of the user, else "Tarvoc FTP".
     void fillInternetStorage();
+    void addDefaultFtpItem();
+    void showWithoutPlugins();
     void fillApplications();
     void reloadLists();
     // Rows for the entries at the place that pass the application and
@@ -206,6 +210,7 @@ private:
     QPointer<TFormConduitIsRunning> conduitWindow_;
 
     std::unique_ptr<MainMenus> menus_;
+    BalloonHints *balloons_ = nullptr;
     QSplitter *columns_, *mainSplitter_;
     ApplicationsPanel *applicationsPanel_;
     DetailsPanel *detailsPanel_;

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -268,6 +269,39 @@ TEST_F(FontCourierTest, ChooserListsFacesByWeightAndSlantNormalWidthFirst) {
     EXPECT_EQ(families, (std::vector<std::string>{"DejaVu Math TeX Gyre", "DejaVu Sans", "DejaVu Serif"}));
     EXPECT_EQ(platform::fonts::findFace("dejavu serif", true, true)->file, (fonts_ / "DejaVuSerif-BoldItalic.ttf").string());
     EXPECT_FALSE(platform::fonts::findFace("DejaVu Math TeX Gyre", true, false));
+}
+
+TEST_F(FontCourierTest, AddFontOpensOnTheRegularFaceOfTheChosenFamily) {
+    courier::FontChooser chooser(nullptr, courier::FontChooser::Mode::Font);
+    auto *families = chooser.findChild<QListWidget *>("FamilyList");
+    auto *faces = chooser.findChild<QListWidget *>("FaceList");
+    for (const QString family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Math TeX Gyre"}) {
+        SCOPED_TRACE(family.toStdString());
+        families->setCurrentItem(families->findItems(family, Qt::MatchExactly).front());
+        EXPECT_EQ(faces->currentItem()->text(), "Regular");
+        EXPECT_EQ(chooser.chosen()->face->weight, 400);
+    }
+    // A family without a regular face: upright and normal width come first,
+    // then the weight nearest to regular.
+    using platform::fonts::FontFace;
+    const auto face = [](int weight, bool italic, int width) {
+        FontFace f;
+        f.weight = weight;
+        f.italic = italic;
+        f.width = width;
+        return f;
+    };
+    const std::vector<FontFace> noRegular = {face(400, true, 100), face(400, false, 87), face(800, false, 100),
+                                             face(300, false, 100), face(200, false, 100)};
+    EXPECT_EQ(courier::regularFace(noRegular), 3u);
+    EXPECT_EQ(courier::regularFace({}), 0u);
+}
+
+TEST_F(FontCourierTest, AboutHasAButtonOfItsOwn) {
+    auto w = open();
+    w->findChild<QPushButton *>("About")->click();
+    ASSERT_EQ(hand_.messages.size(), 1);
+    EXPECT_EQ(hand_.messages[0], "FontCourier\nVersion 1.0");
 }
 
 TEST_F(FontCourierTest, TheFontLibraryQueuesKnownFacesOnly) {

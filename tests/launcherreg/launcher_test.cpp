@@ -167,3 +167,59 @@ TEST_F(LauncherTest, TheProgramStartedForAUserShowsThatUserAndAddsNothing) {
 }
 
 }  // namespace
+
+TEST(LauncherCommandLine, TheUserNameFillsInTheMarkerAndStaysOneArgument) {
+    Entry e;
+    e.program = "/opt/PapyrineDesk";
+    e.arguments = "/u \"USERNAME%\" ";
+    const struct {
+        std::string user;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"Ann", {"/opt/PapyrineDesk", "/u", "Ann"}},
+        {"Ann Smith", {"/opt/PapyrineDesk", "/u", "Ann Smith"}},
+        {"O\"Brien USERNAME%", {"/opt/PapyrineDesk", "/u", "O\"Brien USERNAME%"}},
+        {"", {"/opt/PapyrineDesk", "/u", ""}},
+    };
+    for (const auto &c : cases) EXPECT_EQ(palm::launcher::commandLine(e, c.user), c.expected) << c.user;
+    e.arguments = "-x %USERNAME%.txt \"two words\"";
+    EXPECT_EQ(palm::launcher::commandLine(e, "Bob"),
+              (std::vector<std::string>{"/opt/PapyrineDesk", "-x", "Bob.txt", "two words"}));
+}
+
+TEST_F(LauncherTest, HotSyncStartsTheRegisteredEntryForTheLastOrTheNamedUser) {
+    addUser("Ann Smith");
+    addUser("Bob");
+    platform::Registry::writeString(platform::Hive::CurrentUser, desktop::kPalmPreferencesKey, "LastUserName",
+                                    "Ann Smith");
+    const fs::path here = installation("here", false);
+    const fs::path seen = home_ / "arguments.txt";
+    std::ofstream(here / "PapyrineDesk") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << seen.string() << ".part'\n"
+                                         << "mv '" << seen.string() << ".part' '" << seen.string() << "'\n";
+    fs::permissions(here / "PapyrineDesk", fs::perms::owner_all);
+    hotsync("register", here / "libQVRegApp.so");
+    const std::string listed = palmtest::runTool("hotsync", {"launcher"}).output;
+    EXPECT_NE(listed.find("  starts for Ann Smith\t" + fs::canonical(here).string() + "/PapyrineDesk /u \"Ann Smith\""),
+              std::string::npos)
+        << listed;
+
+    const auto startedWith = [&](const std::vector<std::string> &args) {
+        fs::remove(seen);
+        const auto r = palmtest::runTool("hotsync", args);
+        EXPECT_EQ(r.status, 0) << r.output;
+        for (int i = 0; i < 400 && !fs::exists(seen); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::ifstream in(seen);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    EXPECT_EQ(startedWith({"launcher", "start", "Papyrine"}), (std::vector<std::string>{"/u", "Ann Smith"}));
+    EXPECT_EQ(startedWith({"launcher", "start", "Papyrine", "Bob"}), (std::vector<std::string>{"/u", "Bob"}));
+
+    // No such entry or user: said, nothing started.
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"launcher", "start", "Nothing"}, {"launcher", "start", "Papyrine", "Cy"}}) {
+        const auto r = palmtest::runTool("hotsync", args);
+        EXPECT_NE(r.status, 0) << r.output;
+    }
+}

@@ -12,6 +12,7 @@
 #include "ini_store.h"
 #include "palm_errors.h"
 #include "pdb_file.h"
+#include "registry.h"
 #include "user_manager.h"
 
 #include <cstdio>
@@ -37,6 +38,8 @@ const char kUsage[] =
     "  hotsync queue <user>                      list the queued files\n"
     "  hotsync log <user>                        print the user's HotSync log\n"
     "  hotsync launcher                          list the Palm Desktop launcher's entries\n"
+    "  hotsync launcher start <entry> [<user>]   start an entry's program for a Palm user\n"
+    "                                            (default: the user of the last HotSync)\n"
     "creators are four characters (QVpy) or 0x... numbers\n";
 
 int usage() {
@@ -173,13 +176,45 @@ int logCommand(const std::vector<std::string> &a) {
 
 // One line per entry: name, id, program, arguments; then its two names and
 // its four pictures, indented.
-int launcherCommand() {
+// The user an entry starts for when none is named: the last HotSync's.
+std::string lastHotSyncUser() {
+    return platform::Registry::readString(platform::Hive::CurrentUser,
+                                          "Software\\U.S. Robotics\\Pilot Desktop\\Preferences", "LastUserName")
+        .value_or("");
+}
+
+int launcherStart(const std::vector<std::string> &a) {
+    palm::launcher::Entry entry;
+    if (const int32_t code = palm::launcher::findEntry(a[2], entry)) return fail("launcher entry \"" + a[2] + "\"", code);
+    const std::string user = a.size() > 3 ? a[3] : lastHotSyncUser();
+    uint32_t id = 0;
+    if (user.empty()) {
+        std::fprintf(stderr, "hotsync: no user named and no HotSync yet to take one from\n");
+        return 1;
+    }
+    if (!userId(user, id)) return 1;
+    int pid = 0;
+    if (const int32_t code = palm::launcher::startEntry(entry, user, pid)) return fail("starting " + entry.program, code);
+    std::printf("started %s for %s (process %d)\n", entry.name.c_str(), user.c_str(), pid);
+    return 0;
+}
+
+int launcherCommand(const std::vector<std::string> &a) {
+    if (a.size() >= 3 && a.size() <= 4 && a[1] == "start") return launcherStart(a);
+    if (a.size() != 1) return usage();
+    const std::string user = lastHotSyncUser();
     for (const auto &e : palm::launcher::listEntries()) {
         std::printf("%s\t%s\t%s\t%s\n", e.name.c_str(), palm::fourCCText(e.id).c_str(), e.program.c_str(),
                     e.arguments.c_str());
         std::printf("  names\t%s\t%s\n", e.shortName.c_str(), e.longName.c_str());
         std::printf("  pictures\t%s\t%s\t%s\t%s\n", e.largeColorPicture.c_str(), e.largeGrayPicture.c_str(),
                     e.smallColorPicture.c_str(), e.smallGrayPicture.c_str());
+        if (!user.empty()) {
+            std::string line;
+            for (const std::string &word : palm::launcher::commandLine(e, user))
+                line += (line.empty() ? "" : " ") + (word.find(' ') == std::string::npos ? word : "\"" + word + "\"");
+            std::printf("  starts for %s\t%s\n", user.c_str(), line.c_str());
+        }
     }
     return 0;
 }
@@ -224,6 +259,6 @@ int main(int argc, char **argv) {
     if (command == "install") return installCommand(a);
     if (command == "queue") return queueCommand(a);
     if (command == "log") return logCommand(a);
-    if (command == "launcher" && a.size() == 1) return launcherCommand();
+    if (command == "launcher") return launcherCommand(a);
     return usage();
 }

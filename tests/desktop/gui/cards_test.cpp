@@ -8,6 +8,7 @@
 #include "card_records.h"
 #include "desktop_text.h"
 #include "manage_cards_dialog.h"
+#include "times.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -19,6 +20,8 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 namespace {
 
@@ -68,6 +71,10 @@ protected:
         std::vector<std::string> paths;
         for (const std::string &f : files) paths.push_back(makeFile(f));
         ASSERT_EQ(adder.addFiles(target, paths).added.size(), files.size());
+        // Entries added next are later by their stamp (a millisecond), so
+        // that the lists' order by date added is the order of the calls.
+        const double added = platform::oleDateNow();
+        while (platform::oleDateNow() <= added) std::this_thread::yield();
     }
     void markSynchronized(const std::string &name) {
         desktop::DesktopData data;
@@ -242,6 +249,19 @@ void manage(desk::TQVPapyrineMainForm &w, const DialogHand &hand) {
     ASSERT_TRUE(waitFor([&] { return hand.scriptDone() && !QApplication::activeModalWidget(); }));
 }
 
+// A message box over the card dialog: OK, then a look at the dialog, which
+// is then closed.
+DialogHand::Answer okThenOnTheDialog(std::function<void(QWidget *)> look) {
+    return [look](QWidget *box) {
+        QWidget *dialog = box->parentWidget();
+        DialogHand::ok()(box);
+        QTimer::singleShot(0, dialog, [look, dialog] {
+            look(dialog);
+            static_cast<QDialog *>(dialog)->done(0);
+        });
+    };
+}
+
 QTreeWidgetItem *cardRow(QWidget *dialog, const QString &name) {
     auto *list = dialog->findChild<QTreeWidget *>("CardList");
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -255,20 +275,17 @@ TEST_F(CardWindowTest, ARenamedCardIsMarkedAndKeepsItsEntriesAndABadNameIsRefuse
     auto &w = open();
     DialogHand hand;
     QStringList rows;
+    QString oldAfterRefusal;
     hand.expect([&](QWidget *dialog) {
         auto *list = dialog->findChild<QTreeWidget *>("CardList");
         for (int i = 0; i < list->topLevelItemCount(); ++i) rows << list->topLevelItem(i)->text(0);
         cardRow(dialog, "Main")->setText(0, "Photos");
         cardRow(dialog, "Old")->setText(0, "");
     });
-    hand.expect(DialogHand::ok());
-    QString oldAfterRefusal;
-    hand.expect([&](QWidget *dialog) {
-        oldAfterRefusal = cardRow(dialog, "Old") ? "Old" : "";
-        static_cast<QDialog *>(dialog)->done(0);
-    });
+    // The refusal's box, over the dialog: OK, then the dialog as it stands.
+    hand.expect(okThenOnTheDialog([&](QWidget *dialog) { oldAfterRefusal = cardRow(dialog, "Old") ? "Old" : ""; }));
     manage(w, hand);
-    ASSERT_EQ(hand.seen.size(), 3u);
+    ASSERT_EQ(hand.seen.size(), 2u);
     EXPECT_EQ(hand.seen[0].title, "Manage Memory Cards");
     EXPECT_EQ(rows, QStringList({"Old", "Card", "Main"}));
     EXPECT_EQ(hand.seen[1].text, "Invalid card name.");
@@ -342,16 +359,13 @@ TEST_F(CardWindowTest, ATableThatCannotBeSavedIsReportedAndShownAsStored) {
         GTEST_SKIP() << "no way to make a read-only folder here";
     }
     DialogHand hand;
-    hand.expect([](QWidget *dialog) { cardRow(dialog, "Main")->setText(0, "Photos"); });
-    hand.expect(DialogHand::ok());
     bool shownAsStored = false;
-    hand.expect([&](QWidget *dialog) {
-        shownAsStored = cardRow(dialog, "Main") && !cardRow(dialog, "Photos");
-        static_cast<QDialog *>(dialog)->done(0);
-    });
+    hand.expect([](QWidget *dialog) { cardRow(dialog, "Main")->setText(0, "Photos"); });
+    hand.expect(okThenOnTheDialog(
+        [&](QWidget *dialog) { shownAsStored = cardRow(dialog, "Main") && !cardRow(dialog, "Photos"); }));
     manage(w, hand);
     makeWritable(folder);
-    ASSERT_EQ(hand.seen.size(), 3u);
+    ASSERT_EQ(hand.seen.size(), 2u);
     EXPECT_EQ(hand.seen[1].title, "Error");
     EXPECT_TRUE(hand.seen[1].text.startsWith("The memory cards list cannot be saved")) << hand.seen[1].text.toStdString();
     EXPECT_TRUE(shownAsStored);

@@ -1,25 +1,33 @@
 // Pictures of the desktop window for review: the main window as it stands
 // in the machine folder given by PAPYRINE_HOME, and, with --dialogs, each
 // dialog it opens; with --cards, the card tabs with a card's files,
-// "Manage Memory Cards" and the "Errors" of a move.
-// Usage: desk_screenshots OUTDIR PREFIX [--dialogs | --cards]
+// "Manage Memory Cards" and the "Errors" of a move; with --preview, each
+// RAM entry selected in turn with its handheld preview (PREFIX-N), and an
+// "Information" balloon on the screen (PREFIX-balloon).
+// Usage: desk_screenshots OUTDIR PREFIX [--dialogs | --cards | --preview]
 #include "conduit_running_dialog.h"
 #include "desktop_paths.h"
 #include "dialogs.h"
 #include "entry_moves.h"
 #include "main_window.h"
 #include "manage_cards_dialog.h"
+#include "balloon_hints.h"
 #include "preferences_dialog.h"
+#include "preview_panel.h"
 #include "users_dialog.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QMessageBox>
+#include <QScreen>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -44,13 +52,14 @@ void shoot(QDialog &dialog, const QString &name) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: desk_screenshots OUTDIR PREFIX [--dialogs | --cards]\n");
+        std::fprintf(stderr, "usage: desk_screenshots OUTDIR PREFIX [--dialogs | --cards | --preview]\n");
         return 2;
     }
     g_out = argv[1];
     const QString prefix = argv[2];
     const bool dialogs = argc > 3 && QString(argv[3]) == "--dialogs";
     const bool cards = argc > 3 && QString(argv[3]) == "--cards";
+    const bool previews = argc > 3 && QString(argv[3]) == "--preview";
     QDir().mkpath(g_out);
     desktop::DesktopData data;
     desk::TQVPapyrineMainForm window(data, {});
@@ -62,6 +71,40 @@ int main(int argc, char **argv) {
         }
     });
     window.show();
+    if (previews) {
+        auto *panel = window.findChild<desk::PreviewPanel *>("PanelFilePreview");
+        int row = 0;
+        // Each row in turn, pictured once its preview is shown.
+        std::function<void()> next = [&] {
+            if (row >= window.ramList()->entries()->rowCount()) {
+                // A hint as its balloon, on the screen as a whole.
+                auto *logo = window.findChild<QToolButton *>("LogoButton");
+                QHelpEvent help(QEvent::ToolTip, QPoint(8, 8), logo->mapToGlobal(QPoint(8, 8)));
+                QApplication::sendEvent(logo, &help);
+                QTimer::singleShot(300, [&] {
+                    const QRect area = window.frameGeometry().united(window.balloons()->balloon()->geometry());
+                    window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(g_out + "/" + prefix + "-balloon.png");
+                    std::printf("%s/%s-balloon.png\n", qPrintable(g_out), qPrintable(prefix));
+                    window.close();
+                });
+                return;
+            }
+            QObject::connect(panel, &desk::PreviewPanel::previewShown, &window, [&] {
+                QObject::disconnect(panel, &desk::PreviewPanel::previewShown, &window, nullptr);
+                QTimer::singleShot(100, [&] {
+                    save(window, prefix + "-" + QString::number(++row));
+                    next();
+                });
+            });
+            window.ramList()->clearSelection();
+            window.ramList()->selectionModel()->select(
+                window.ramList()->entries()->index(row, 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        };
+        QTimer::singleShot(600, next);
+        return QApplication::exec();
+    }
     if (cards) {
         QTimer::singleShot(600, [&] {
             // The first card's files, one of them selected, with its details.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -37,16 +38,21 @@ struct SeenDialog {
 
 // Answers the modal dialogs as they come, in order, from a script; every
 // dialog seen is written down. A dialog the script does not expect is
-// closed (Escape) and written down as well.
+// closed (Escape) and written down as well. A dialog counts when it is
+// shown, never by looking at what is on top now and then: a dialog that
+// comes back on top when the one it opened closes is not a new one.
 class DialogHand : public QObject {
 public:
     using Answer = std::function<void(QWidget *)>;
 
     DialogHand() {
-        timer_.setInterval(5);
-        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
-        timer_.start();
+        qApp->installEventFilter(this);
+        if (QWidget *modal = QApplication::activeModalWidget())
+            QTimer::singleShot(0, this, [this, modal = QPointer<QWidget>(modal)] {
+                if (modal) take(modal);
+            });
     }
+    ~DialogHand() override { qApp->removeEventFilter(this); }
     void expect(Answer answer) { script_.push_back(std::move(answer)); }
     bool scriptDone() const { return script_.empty(); }
     std::vector<SeenDialog> seen;
@@ -74,12 +80,18 @@ public:
         };
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            // Progress is watched by the test itself.
+            if (w->isWindow() && w->isModal() && !qobject_cast<QProgressDialog *>(w)) take(w);
+        }
+        return false;
+    }
+
 private:
-    void look() {
-        QWidget *modal = QApplication::activeModalWidget();
-        // Progress is watched by the test itself.
-        if (!modal || modal == current_ || qobject_cast<QProgressDialog *>(modal)) return;
-        current_ = modal;
+    void take(QWidget *modal) {
         SeenDialog s;
         s.title = modal->windowTitle();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) s.text = box->text();
@@ -94,9 +106,7 @@ private:
         QTimer::singleShot(0, modal, [answer, modal] { answer(modal); });
     }
 
-    QTimer timer_;
     std::deque<Answer> script_;
-    QPointer<QWidget> current_;
 };
 
 class WindowTest : public desktoptest::DesktopTest {

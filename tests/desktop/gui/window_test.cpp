@@ -3,6 +3,7 @@
 // users dialog and the stored window state.
 #include "gui_fixture.h"
 
+#include "balloon_hints.h"
 #include "desktop_shell.h"
 #include "desktop_text.h"
 #include "entry_edits.h"
@@ -17,6 +18,12 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QStackedWidget>
@@ -78,8 +85,46 @@ TEST_F(WindowTest, WithoutAPlugInTheWorkingAreaIsDisabledAndTheDamageReportedOnc
     EXPECT_FALSE(w.findChild<QWidget *>("MainPanel")->isEnabled());
     EXPECT_FALSE(w.findChild<QWidget *>("PanelApplications")->isEnabled());
     EXPECT_FALSE(w.findChild<QWidget *>("PanelFileInfo")->isEnabled());
+    // Every part shows its disabled state rather than nothing.
+    auto *category = w.findChild<QComboBox *>("CategorySelector");
+    EXPECT_FALSE(category->isEnabled());
+    EXPECT_EQ(category->currentText(), "All");
+    EXPECT_EQ(w.findChild<QWidget *>("MemoryCardsTitle")->findChild<QLabel *>()->text(), "No memory cards detected");
+    auto *cardsText = w.findChild<QLabel *>("CardsEmptyText");
+    EXPECT_TRUE(cardsText->isVisibleTo(&w));
+    EXPECT_EQ(cardsText->text(), "No memory cards detected. Please synchronize.");
+    auto *internet = w.findChild<QMenu *>("InternetStorageMenu");
+    EXPECT_FALSE(internet->menuAction()->isEnabled());
+    ASSERT_EQ(internet->actions().size(), 1);
+    EXPECT_EQ(internet->actions()[0]->text(), "Tarvoc FTP");
     QTest::qWait(50);
     EXPECT_EQ(hand.seen.size(), 1u);
+}
+
+TEST_F(DeskWindowTest, ASynchronizedEntrysNameIsDrawnAsAReadOnlyField) {
+    const std::string fresh = makeFile("Fresh.txt"), synced = makeFile("Synced.txt");
+    addWithDataLayer({fresh, synced});
+    storeEntry(synced, [](qv::SyncFileRecord &r) {
+        r.status = qv::kSynchronized;
+        r.syncedFileTime = platform::fileTimeNow();
+    });
+    auto &w = open();
+    auto *edit = w.findChild<QLineEdit *>("NameEdit");
+    const QPalette platform = QApplication::palette(edit);
+    // The colour the field is drawn with, away from its text and frame.
+    const auto drawn = [&] {
+        const QImage picture = edit->grab().toImage();
+        return picture.pixelColor(picture.width() - 6, picture.height() / 2);
+    };
+    for (const auto &[name, editable] : std::vector<std::pair<QString, bool>>{
+             {"Synced.txt", false}, {"Fresh.txt", true}, {"Synced.txt", false}}) {
+        SCOPED_TRACE(name.toStdString());
+        selectRow(int(rowNames().indexOf(name)));
+        EXPECT_EQ(edit->isReadOnly(), !editable);
+        const QColor expected = platform.color(editable ? QPalette::Base : QPalette::Button);
+        EXPECT_EQ(edit->palette().color(QPalette::Base), expected);
+        EXPECT_EQ(drawn(), expected);
+    }
 }
 
 TEST_F(DeskWindowTest, TheFirstUserShownIsTheLastUserThenThePalmLastUserThenTheFirst) {
@@ -544,10 +589,10 @@ TEST_F(DeskWindowTest, DeletingTheShownUserFallsBackToThePalmLastUser) {
     hand.expect([](QWidget *d) {
         auto *dialog = static_cast<desk::TFormUsers *>(d);
         dialog->list()->setCurrentItem(dialog->list()->topLevelItem(0));
-        QTimer::singleShot(0, dialog, [dialog] { dialog->deleteClicked(); });
+        dialog->deleteClicked();   // confirmed meanwhile
+        dialog->done(0);
     });
     hand.expect(DialogHand::press(QMessageBox::Yes));
-    hand.expect(DialogHand::close());
     for (QAction *a : w.findChildren<QAction *>())
         if (a->text() == "Edit Palm &Users") {
             a->trigger();  // its handler may rebuild the menus
@@ -645,6 +690,53 @@ TEST(WindowLayout, SidePanelsGiveWayToTheMainPanelDownToTheirMinimum) {
     EXPECT_EQ(desk::cardsPanelHeight(500, true, 60), 120);
     EXPECT_EQ(desk::cardsPanelHeight(500, true, 450), 380);
     EXPECT_EQ(desk::cardsPanelHeight(500, false, 200), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void askForHint(QWidget *control, const QPoint &at) {
+    QHelpEvent help(QEvent::ToolTip, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &help);
+}
+
+TEST_F(DeskWindowTest, HintsOpenAnInformationBalloonThatItsCloseButtonCloses) {
+    auto &w = open();
+    desk::BalloonHint *balloon = w.balloons()->balloon();
+    auto *logo = w.findChild<QToolButton *>("LogoButton");
+    askForHint(logo, QPoint(4, 4));
+    ASSERT_TRUE(balloon->isVisible());
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_EQ(balloon->findChild<QLabel *>("BalloonTitle")->text(), "Information");
+    EXPECT_EQ(balloon->text(), "Go to Tarvoc Web Site");
+    // The tail points at the cursor, the balloon hangs below it.
+    EXPECT_GT(balloon->geometry().top(), logo->mapToGlobal(QPoint(4, 4)).y());
+    EXPECT_EQ(w.statusBar()->objectName(), "StatusBar");
+    balloon->findChild<QToolButton *>("BalloonClose")->click();
+    EXPECT_FALSE(balloon->isVisible());
+
+    // Another control's hint replaces the text; leaving the control closes it.
+    auto *category = w.findChild<QComboBox *>("CategorySelector");
+    askForHint(category, QPoint(4, 4));
+    EXPECT_TRUE(balloon->isVisible());
+    EXPECT_EQ(balloon->text(), "Category");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(category, &leave);
+    EXPECT_FALSE(balloon->isVisible());
+}
+
+TEST(BalloonHintText, ATabsOwnHintComesBeforeTheBarsHint) {
+    QTabBar tabs;
+    tabs.addTab("One");
+    tabs.addTab("Two");
+    tabs.setTabToolTip(1, "The card was not found during last hotsync");
+    tabs.setToolTip("Cards");
+    tabs.resize(300, 30);
+    EXPECT_EQ(desk::hintAt(&tabs, tabs.tabRect(1).center()), "The card was not found during last hotsync");
+    EXPECT_EQ(desk::hintAt(&tabs, tabs.tabRect(0).center()), "Cards");
+    QWidget plain;
+    EXPECT_EQ(desk::hintAt(&plain, QPoint(1, 1)), "");
 }
 
 }  // namespace
