@@ -4,6 +4,7 @@
 #include "card_list.h"
 #include "card_records.h"
 #include "desktop_paths.h"
+#include "install_layout.h"
 #include "desktop_text.h"
 #include "dynamic_library.h"
 #include "plugin_host.h"
@@ -131,8 +132,8 @@ TQVFileDatabase::TQVFileDatabase(std::string libraryPath) : libraryPath_(std::mo
 TQVFileDatabase::~TQVFileDatabase() = default;
 
 std::string TQVFileDatabase::locateLibrary() {
-    const std::string folder = hotSyncPathFolder();
-    return folder.empty() ? std::string(kDatabaseLibrary) : folder + kDatabaseLibrary;
+    const std::string hotSync = hotSyncPathFolder();
+    return (hotSync.empty() ? platform::programLayout().libraries : hotSync) + kDatabaseLibrary;
 }
 
 bool TQVFileDatabase::active() const { return api_ != nullptr; }

@@ -77,9 +77,9 @@ int32_t DllRegisterServer() {
     return qv::guardExport<int32_t>(QVSHELL_E_FAIL, [] {
         const std::string library = shellext::modulePath();
         if (library.empty()) return QVSHELL_E_FAIL;
-        const std::string program = shellext::moduleFolder() + shellext::kSendToProgramFile;
+        const std::string program = shellext::programFolder() + shellext::kSendToProgramFile;
         std::error_code ec;
-        if (writeKeys(library) && shellext::installEntries(shellext::fileManagerEntries(program), ec))
+        if (writeKeys(library) && shellext::installEntries(shellext::fileManagerEntries(program, shellext::programIcon()), ec))
             return QVSHELL_S_OK;
         removeKeys();
         return ec ? QVSHELL_FACILITY_SYSTEM | (ec.value() & 0xFFFF) : QVSHELL_E_FAIL;
