@@ -2,7 +2,10 @@
 # papyrine_<version>_<arch>.deb holding everything `cmake --install` puts
 # under /usr (the layout in cmake/Papyrine.cmake). Binaries are stripped;
 # library dependencies come from dpkg-shlibdeps, LibreOffice (the office
-# conversions) is only recommended.
+# conversions) is only recommended. It packs the tree as built: neither
+# cpack nor `cmake --install` builds first (the tests, benchmarks and fuzz
+# programs are not installed and need not be built for it).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME papyrine)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -16,6 +16,7 @@ if ! command -v dpkg-deb >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; t
     exit 77
 fi
 scratch=$(mktemp -d /tmp/papyrine-package-XXXXXX)
+mkdir -m 700 "$scratch/runtime"
 desk_pid=
 cleanup() {
     [ -n "$desk_pid" ] && kill "$desk_pid" 2>/dev/null || true
@@ -75,14 +76,25 @@ if grep -rlF -e "$build" -e "$source" "$root"; then fail "installed files name t
 
 # A clean environment: no PATH into the build tree, no library path, the
 # machine folder and the data folder in the scratch folder.
-run() {
-    env -i HOME="$scratch/home" PAPYRINE_HOME="$PAPYRINE_HOME" XDG_DATA_HOME="$scratch/home/data" \
-        PATH="$usr/bin:/usr/bin:/bin" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 "$@"
+clean_environment() {
+    clean=(env -i HOME="$scratch/home" PAPYRINE_HOME="$PAPYRINE_HOME" XDG_DATA_HOME="$scratch/home/data"
+           XDG_RUNTIME_DIR="$scratch/runtime" PATH="$usr/bin:/usr/bin:/bin" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8)
 }
+run() {
+    clean_environment
+    "${clean[@]}" "$@"
+}
+# Starts the installed window in the background (desk_pid is its own pid).
+start_window() {
+    clean_environment
+    "${clean[@]}" "$usr/bin/PapyrineDesk" "$@" 2>"$scratch/desk.err" &
+    desk_pid=$!
+}
+export PAPYRINE_HOME=$scratch/home/papyrine
 for program in PapyrineDesk hotsync FontCourier SendToPapyrine; do
     loaded=$(run env LD_TRACE_LOADED_OBJECTS=1 "$usr/bin/$program")
     if grep -F -e "$build" -e "$source" <<<"$loaded"; then fail "$program loads from the build tree"; fi
-    if grep -E 'lib(QV\w*|userdata)\.so => ' <<<"$loaded" | grep -v -F "=> $usr/lib/papyrine/"; then
+    if grep -E 'lib(QV\w*|userdata)\.so => ' <<<"$loaded" | grep -v -F -e "=> $usr/lib/papyrine/" -e "=> $usr/bin/../lib/papyrine/"; then
         fail "$program loads our libraries from elsewhere"
     fi
     if grep -q 'not found' <<<"$loaded"; then fail "$program misses a library: $loaded"; fi
@@ -109,8 +121,7 @@ plugin=$usr/lib/papyrine/libQVDocsPlugin.so
 
 echo "== the first start of the window registers the plug-in and conduit"
 export PAPYRINE_HOME=$scratch/first-window
-run "$usr/bin/PapyrineDesk" 2>"$scratch/desk.err" &
-desk_pid=$!
+start_window
 wait_for_window
 close_window
 grep -qF "\"PluginDLL\"=\"$plugin\"" "$PAPYRINE_HOME/registry/HKEY_LOCAL_MACHINE.reg" ||
@@ -142,8 +153,7 @@ run docsconv text "$docs/back.mwd" | grep -q "The installed tree converts this."
 
 echo "== the window starts offscreen and adds a file"
 run docsconv docs2word "$docs/notes.mwd" "$docs/From Window.doc"
-run "$usr/bin/PapyrineDesk" "$docs/From Window.doc" 2>"$scratch/desk.err" &
-desk_pid=$!
+start_window "$docs/From Window.doc"
 wait_for_window
 listed=
 for _ in $(seq 1 200); do
