@@ -1,7 +1,6 @@
 #include "desktop_paths.h"
 
 #include "install_layout.h"
-#include "module_file.h"
 #include "registry.h"
 
 #include <filesystem>
@@ -13,10 +12,8 @@ std::string withTrailingSlash(std::string folder) {
     return folder;
 }
 
-std::string executableFolder() { return platform::executableFolder(); }
+std::string ownLibraryFolder() { return platform::programLayout().libraries; }
 
-// The libraries of the HotSync installation lie in the library folder that
-// goes with the HotSync program's folder (the same folder in the build tree).
 std::string hotSyncPathFolder() {
     const auto path = platform::Registry::readString(platform::Hive::CurrentUser, kPalmCoreKey, "HotSyncPath");
     if (!path) return {};

@@ -4,7 +4,6 @@
 #include "card_list.h"
 #include "card_records.h"
 #include "desktop_paths.h"
-#include "install_layout.h"
 #include "desktop_text.h"
 #include "dynamic_library.h"
 #include "plugin_host.h"
@@ -133,7 +132,7 @@ TQVFileDatabase::~TQVFileDatabase() = default;
 
 std::string TQVFileDatabase::locateLibrary() {
     const std::string hotSync = hotSyncPathFolder();
-    return (hotSync.empty() ? platform::programLayout().libraries : hotSync) + kDatabaseLibrary;
+    return (hotSync.empty() ? ownLibraryFolder() : hotSync) + kDatabaseLibrary;
 }
 
 bool TQVFileDatabase::active() const { return api_ != nullptr; }

@@ -1,7 +1,6 @@
 #include "palm_users.h"
 
 #include "desktop_paths.h"
-#include "install_layout.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -72,7 +71,7 @@ TQVUserManager::TQVUserManager(std::string programFolder) { activate(programFold
 
 void TQVUserManager::activate(const std::string &programFolder) {
     std::error_code ec;
-    const std::string own = withTrailingSlash(programFolder.empty() ? platform::programLayout().libraries : programFolder);
+    const std::string own = withTrailingSlash(programFolder.empty() ? ownLibraryFolder() : programFolder);
     if (!own.empty() && std::filesystem::is_regular_file(own + kUserDataLibrary, ec))
         hotSyncDirectory_ = own;
     else
