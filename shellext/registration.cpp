@@ -79,8 +79,8 @@ int32_t DllRegisterServer() {
         if (library.empty()) return QVSHELL_E_FAIL;
         const std::string program = shellext::programFolder() + shellext::kSendToProgramFile;
         std::error_code ec;
-        if (writeKeys(library) && shellext::installEntries(shellext::fileManagerEntries(program, shellext::programIcon()), ec))
-            return QVSHELL_S_OK;
+        const auto entries = shellext::fileManagerEntries(program, shellext::programIcon());
+        if (writeKeys(library) && shellext::installEntries(entries, ec)) return QVSHELL_S_OK;
         removeKeys();
         return ec ? QVSHELL_FACILITY_SYSTEM | (ec.value() & 0xFFFF) : QVSHELL_E_FAIL;
     });

@@ -5,9 +5,9 @@
 // A second start hands its files to the running window and ends.
 #include "cond_comm_thread.h"
 #include "demo_files.h"
-#include "first_start.h"
 #include "desktop_data.h"
 #include "dialogs.h"
+#include "first_start.h"
 #include "icons.h"
 #include "hand_over.h"
 #include "main_window.h"
