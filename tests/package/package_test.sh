@@ -165,6 +165,15 @@ close_window
 echo "$listed"
 grep -q "From Window" <<<"$listed" || fail "the window did not add the file: $(cat "$scratch/desk.err")"
 
+echo "== the office conversions run the installed qvoffice"
+if [ -x "$usr/lib/papyrine/qvoffice" ] && command -v soffice >/dev/null; then
+    printf '<html><body><p>Packaged page</p></body></html>\n' > "$docs/page.html"
+    run slidesconv office "$docs/page.html" "$docs/page.doc" 39 1
+    [ "$(od -An -tx1 -N4 "$docs/page.doc" | tr -d ' ')" = d0cf11e0 ] || fail "qvoffice did not write a Word file"
+else
+    echo "left out: no qvoffice in the package or no LibreOffice (soffice) here"
+fi
+
 echo "== send-to and launcher registration name installed files"
 registered=$(run hotsync register "$usr/lib/papyrine/libQVShell.so")
 grep -q "answered 0." <<<"$registered" || fail "send-to registration failed: $registered"
