@@ -70,3 +70,37 @@ function(qv_fuzz name)
     add_test(NAME ${name}.regressions COMMAND ${name} ${CMAKE_CURRENT_SOURCE_DIR}/regressions)
   endif()
 endfunction()
+
+# Installation (cmake --install, and the package cpack makes): programs in
+# bin, shared libraries, helper programs and the files kept beside them in
+# lib/papyrine, shared files (desktop entries, icons, the guide) in share.
+# platform/install_layout.h is how programs and libraries find each other;
+# these folders must stay as it expects them.
+set(QV_INSTALL_BINDIR bin)
+set(QV_INSTALL_LIBDIR lib/papyrine)
+set(QV_INSTALL_DATADIR share)
+
+# qv_install_programs(TARGET...): programs people start, installed in bin.
+# They find their libraries beside them in the build tree (RPATH $ORIGIN)
+# and in lib/papyrine once installed (RPATH $ORIGIN/../lib/papyrine).
+function(qv_install_programs)
+  set_target_properties(${ARGN} PROPERTIES
+    BUILD_WITH_INSTALL_RPATH OFF
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN/../${QV_INSTALL_LIBDIR}")
+  install(TARGETS ${ARGN} RUNTIME DESTINATION ${QV_INSTALL_BINDIR})
+endfunction()
+
+# qv_install_libraries(TARGET...): shared libraries and the helper programs
+# libraries start (qvoffice), installed together in lib/papyrine (RPATH
+# $ORIGIN, as in the build tree).
+function(qv_install_libraries)
+  install(TARGETS ${ARGN} LIBRARY DESTINATION ${QV_INSTALL_LIBDIR} RUNTIME DESTINATION ${QV_INSTALL_LIBDIR})
+endfunction()
+
+# qv_beside_libraries(DESTINATION_NAME SOURCE): a file a library finds
+# beside itself: copied into build/bin and installed in lib/papyrine.
+function(qv_beside_libraries name source)
+  configure_file(${source} ${QV_BIN_DIR}/${name} COPYONLY)
+  install(FILES ${source} DESTINATION ${QV_INSTALL_LIBDIR} RENAME ${name})
+endfunction()

@@ -1,6 +1,6 @@
 #include "desktop_paths.h"
 
-#include "module_file.h"
+#include "install_layout.h"
 #include "registry.h"
 
 #include <filesystem>
@@ -12,12 +12,13 @@ std::string withTrailingSlash(std::string folder) {
     return folder;
 }
 
-std::string executableFolder() { return platform::executableFolder(); }
+std::string ownLibraryFolder() { return platform::programLayout().libraries; }
 
 std::string hotSyncPathFolder() {
     const auto path = platform::Registry::readString(platform::Hive::CurrentUser, kPalmCoreKey, "HotSyncPath");
     if (!path) return {};
-    return withTrailingSlash(std::filesystem::path(*path).parent_path().string());
+    const std::string folder = std::filesystem::path(*path).parent_path().string();
+    return folder.empty() ? folder : platform::layoutOfProgramFolder(folder).libraries;
 }
 
 }  // namespace desktop

@@ -131,8 +131,8 @@ TQVFileDatabase::TQVFileDatabase(std::string libraryPath) : libraryPath_(std::mo
 TQVFileDatabase::~TQVFileDatabase() = default;
 
 std::string TQVFileDatabase::locateLibrary() {
-    const std::string folder = hotSyncPathFolder();
-    return folder.empty() ? std::string(kDatabaseLibrary) : folder + kDatabaseLibrary;
+    const std::string hotSync = hotSyncPathFolder();
+    return (hotSync.empty() ? ownLibraryFolder() : hotSync) + kDatabaseLibrary;
 }
 
 bool TQVFileDatabase::active() const { return api_ != nullptr; }

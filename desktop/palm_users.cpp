@@ -71,7 +71,7 @@ TQVUserManager::TQVUserManager(std::string programFolder) { activate(programFold
 
 void TQVUserManager::activate(const std::string &programFolder) {
     std::error_code ec;
-    const std::string own = withTrailingSlash(programFolder.empty() ? executableFolder() : programFolder);
+    const std::string own = withTrailingSlash(programFolder.empty() ? ownLibraryFolder() : programFolder);
     if (!own.empty() && std::filesystem::is_regular_file(own + kUserDataLibrary, ec))
         hotSyncDirectory_ = own;
     else

@@ -4,7 +4,7 @@
 #include "dynamic_library.h"
 #include "font_dialogs.h"
 #include "font_install.h"
-#include "module_file.h"
+#include "install_layout.h"
 #include "registry.h"
 #include "user_manager.h"
 
@@ -55,7 +55,7 @@ QPushButton *commandButton(QWidget *parent, const char *text, const char *name) 
 
 FontCourierWindow::FontCourierWindow(std::string setupHelpers, QWidget *parent)
     : QDialog(parent),
-      setupHelpers_(setupHelpers.empty() ? platform::executableFolder() + "libSetupHelpers.so" : setupHelpers) {
+      setupHelpers_(setupHelpers.empty() ? platform::programLayout().libraries + "libSetupHelpers.so" : setupHelpers) {
     setWindowTitle(kTitle);
     setObjectName("FontCourier");
     users_ = new QComboBox(this);

@@ -17,8 +17,8 @@ namespace courier {
 
 class FontCourierWindow : public QDialog {
 public:
-    // `setupHelpers`: the font library's file (by default the one beside
-    // the program).
+    // `setupHelpers`: the font library's file (by default the one installed
+    // with the program).
     explicit FontCourierWindow(std::string setupHelpers = {}, QWidget *parent = nullptr);
 
     const std::vector<FontRow> &rows() const { return rows_; }

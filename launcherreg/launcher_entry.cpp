@@ -1,5 +1,6 @@
 #include "launcher_entry.h"
 
+#include "install_layout.h"
 #include "palm_errors.h"
 
 #include <filesystem>
@@ -9,14 +10,15 @@ namespace regapp {
 namespace launcher = palm::launcher;
 
 palm::launcher::Entry entryFor(const std::string &folder) {
+    const platform::InstallLayout layout = platform::layoutOfLibraryFolder(folder);
     launcher::Entry e;
     e.name = e.shortName = e.longName = kEntryName;
     e.id = kEntryId;
-    e.program = folder + kProgramFile;
-    e.largeColorPicture = folder + kLargeColorPicture;
-    e.largeGrayPicture = folder + kLargeGrayPicture;
-    e.smallColorPicture = folder + kSmallColorPicture;
-    e.smallGrayPicture = folder + kSmallGrayPicture;
+    e.program = layout.programs + kProgramFile;
+    e.largeColorPicture = layout.libraries + kLargeColorPicture;
+    e.largeGrayPicture = layout.libraries + kLargeGrayPicture;
+    e.smallColorPicture = layout.libraries + kSmallColorPicture;
+    e.smallGrayPicture = layout.libraries + kSmallGrayPicture;
     e.arguments = kArguments;
     return e;
 }

@@ -1,5 +1,6 @@
 // The launcher entry of the desktop program: its fixed values and the paths
-// built from the folder the registration library lies in.
+// built from the folder the registration library lies in (the program in
+// the program folder of that installation, the pictures beside the library).
 #pragma once
 
 #include "launcher_store.h"
@@ -22,13 +23,14 @@ constexpr char kArguments[] = "/u \"USERNAME%\" ";
 constexpr char kClassId[] = "{6F0C1B52-3D8E-4A57-9B21-58E4C7A0D913}";
 constexpr char kClassName[] = "QVRegApp Class";
 
-// The entry as registration writes it for a library in `folder` (ending in "/").
+// The entry as registration writes it for a library in `folder` (ending in
+// "/"); the program and the pictures lie beside it in the build tree.
 palm::launcher::Entry entryFor(const std::string &folder);
 
 // Adds the entry, replacing one of the same name in one save; 0 when the
-// program is missing from the folder (nothing is written).
+// program is missing (nothing is written).
 int32_t addLauncherEntry(const std::string &folder);
-// Removes the entry named "Papyrine" when it starts this folder's program.
+// Removes the entry named "Papyrine" when it starts this installation's program.
 int32_t removeLauncherEntry(const std::string &folder);
 
 }  // namespace regapp

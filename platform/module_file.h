@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// The canonical path of the library holding `address`; empty when unknown.
+// The canonical path of the library holding `address`, or of the running
+// program when the program holds it; empty when unknown.
 std::string moduleFileOf(const void *address);
 // Its folder, ending in "/"; empty when unknown.
 std::string moduleFolderOf(const void *address);

@@ -1,7 +1,7 @@
 #include "office_runner.h"
 
 #include "home.h"
-#include "module_file.h"
+#include "install_layout.h"
 #include "office_protocol.h"
 #include "process_group.h"
 #include "run_folder.h"
@@ -39,10 +39,10 @@ constexpr long kLongestTimeoutSeconds = 7L * 24 * 60 * 60;
 constexpr auto kStopTime = std::chrono::seconds(15);
 constexpr size_t kLongestAnswer = 64 * 1024;
 
-// qvoffice is installed beside the plug-in.
+// qvoffice is installed with the libraries (beside the plug-in).
 fs::path officeProgram() {
     if (const char *program = std::getenv("QV_OFFICE_PROGRAM"); program && *program) return program;
-    return fs::path(platform::moduleFolderOf(reinterpret_cast<const void *>(&officeProgram))) / "qvoffice";
+    return fs::path(platform::moduleLayout(reinterpret_cast<const void *>(&officeProgram)).libraries) / "qvoffice";
 }
 
 std::chrono::seconds timeout() {

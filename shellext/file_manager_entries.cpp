@@ -57,10 +57,15 @@ std::string desktopExecArgument(const std::string &argument) {
     } else {
         quoted = argument;
     }
+    std::string percentsDoubled;
+    for (char c : quoted) percentsDoubled += c == '%' ? std::string("%%") : std::string(1, c);
+    return desktopEntryString(percentsDoubled);
+}
+
+std::string desktopEntryString(const std::string &text) {
     std::string escaped;
-    for (char c : quoted) {
+    for (char c : text) {
         switch (c) {
-        case '%': escaped += "%%"; break;
         case '\\': escaped += "\\\\"; break;
         case '\n': escaped += "\\n"; break;
         case '\t': escaped += "\\t"; break;
@@ -77,14 +82,14 @@ std::string shellQuoted(const std::string &argument) {
     return quoted + "'";
 }
 
-std::vector<EntryFile> fileManagerEntries(const std::string &program) {
+std::vector<EntryFile> fileManagerEntries(const std::string &program, const std::string &icon) {
     const std::string exec = "Exec=" + desktopExecArgument(program) + " %F\n";
     const std::string name = std::string("Name=") + kMenuText + "\n";
     const std::string tooltip = std::string("Tooltip=") + kHelpText + "\n";
-    const std::string icon = "Icon=papyrine-desk\n";
+    const std::string iconLine = "Icon=" + desktopEntryString(icon) + "\n";
     std::vector<EntryFile> entries;
     entries.push_back({kActionFile,
-                       "[Desktop Entry]\nType=Action\n" + name + tooltip + icon +
+                       "[Desktop Entry]\nType=Action\n" + name + tooltip + iconLine +
                            "Profiles=files;\n\n[X-Action-Profile files]\nName=" + kMenuText +
                            "\nMimeTypes=all/all;\nSelectionCount=>0\n" + exec,
                        false});
@@ -95,11 +100,11 @@ std::vector<EntryFile> fileManagerEntries(const std::string &program) {
     entries.push_back({kServiceMenu,
                        "[Desktop Entry]\nType=Service\nMimeType=all/all;\nActions=sendToPapyrine;\n"
                        "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n\n[Desktop Action sendToPapyrine]\n" +
-                           name + icon + exec,
+                           name + iconLine + exec,
                        true});
     entries.push_back({kThunarSendTo,
                        "[Desktop Entry]\nType=Application\nVersion=1.0\nName=Papyrine\nComment=" +
-                           std::string(kHelpText) + "\n" + icon + exec,
+                           std::string(kHelpText) + "\n" + iconLine + exec,
                        false});
     return entries;
 }

@@ -77,10 +77,10 @@ int32_t DllRegisterServer() {
     return qv::guardExport<int32_t>(QVSHELL_E_FAIL, [] {
         const std::string library = shellext::modulePath();
         if (library.empty()) return QVSHELL_E_FAIL;
-        const std::string program = shellext::moduleFolder() + shellext::kSendToProgramFile;
+        const std::string program = shellext::programFolder() + shellext::kSendToProgramFile;
         std::error_code ec;
-        if (writeKeys(library) && shellext::installEntries(shellext::fileManagerEntries(program), ec))
-            return QVSHELL_S_OK;
+        const auto entries = shellext::fileManagerEntries(program, shellext::programIcon());
+        if (writeKeys(library) && shellext::installEntries(entries, ec)) return QVSHELL_S_OK;
         removeKeys();
         return ec ? QVSHELL_FACILITY_SYSTEM | (ec.value() & 0xFFFF) : QVSHELL_E_FAIL;
     });

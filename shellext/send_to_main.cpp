@@ -1,11 +1,12 @@
 // SendToPapyrine: what every file manager entry of "Send To Papyrine" runs.
 //   SendToPapyrine PATH|URI...
 // Hands the files to the desktop program through the send-to extension
-// beside it; what fails or cannot be sent is written to standard error and
-// shown in an "Error" box (libQVShellErrorBox.so beside it, loaded only then).
+// installed with it; what fails or cannot be sent is written to standard
+// error and shown in an "Error" box (libQVShellErrorBox.so, loaded only then).
 #include "dynamic_library.h"
+#include "QVShell.h"
 #include "error_box.h"
-#include "module_file.h"
+#include "install_layout.h"
 #include "send_request.h"
 #include "shell_texts.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-std::string ownFolder() { return platform::executableFolder(); }
+std::string libraryFolder() { return platform::programLayout().libraries; }
 
 }  // namespace
 
@@ -26,7 +27,7 @@ int main(int argc, char **argv) {
     const shellext::SendRequest request = shellext::prepareArguments(arguments, ec ? "/" : here.string());
     std::string failure;
     if (!request.paths.empty() || request.refused.empty())
-        failure = shellext::sendThroughExtension(ownFolder() + "libQVShell.so", request.paths);
+        failure = shellext::sendThroughExtension(libraryFolder() + QVSHELL_LIBRARY_FILE, request.paths);
     const std::string message = shellext::errorMessage(failure, request.refused);
     if (message.empty()) return 0;
     std::fprintf(stderr, "SendToPapyrine: %s\n", message.c_str());
@@ -34,7 +35,7 @@ int main(int argc, char **argv) {
     platform::DynamicLibrary box;
     std::string error;
     decltype(&QVShell_ShowErrorBox) show = nullptr;
-    if (box.load(ownFolder() + kErrorBoxLibrary, error, platform::DynamicLibrary::Keep::ForGood) &&
+    if (box.load(libraryFolder() + kErrorBoxLibrary, error, platform::DynamicLibrary::Keep::ForGood) &&
         box.bind(show, "QVShell_ShowErrorBox"))
         show(message.c_str());
     return 1;

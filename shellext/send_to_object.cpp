@@ -142,7 +142,7 @@ int32_t QVShell_GetCommandString(QVShellObject *object, uint32_t command, uint32
 int32_t QVShell_InvokeCommand(QVShellObject *object, uint32_t command) {
     if (!object || command != 0) return QVSHELL_E_INVALIDARG;
     return qv::guardExport<int32_t>(QVSHELL_E_FAIL, [&] {
-        const std::string folder = shellext::moduleFolder();
+        const std::string folder = shellext::programFolder();
         if (folder.empty()) return QVSHELL_E_FAIL;
         return startProgram(folder + shellext::kProgramFile, object->paths);
     });

@@ -13,5 +13,7 @@ constexpr uint32_t kMenuCheckedBitmap = 202;
 
 constexpr char kProgramFile[] = "PapyrineDesk";
 constexpr char kSendToProgramFile[] = "SendToPapyrine";
+// The desktop program's icon in the hicolor theme.
+constexpr char kProgramIconName[] = "papyrine-desk";
 
 }  // namespace shellext

@@ -7,6 +7,7 @@
 #include "demo_files.h"
 #include "desktop_data.h"
 #include "dialogs.h"
+#include "first_start.h"
 #include "icons.h"
 #include "hand_over.h"
 #include "main_window.h"
@@ -72,6 +73,8 @@ int main(int argc, char **argv) {
     QApplication::setDesktopFileName("papyrine-desk");
     QApplication::setWindowIcon(desk::programIcon());
 
+    // Installed from a package, the first start registers the plug-in.
+    qvplugin::registerInstalledPluginAtStart("PapyrineDesk");
     auto data = std::make_unique<desktop::DesktopData>();
     if (userToShow) data->preferUserNamed(*userToShow);
     // The handshake events are held from here on: a conduit run now asks

@@ -16,6 +16,14 @@ TEST(ModuleFile, TheRunningProgramIsThisTestWhateverItWasStartedAs) {
     EXPECT_EQ(platform::executableFolder(), self.parent_path().string() + "/");
 }
 
+int functionOfThisProgram() { return 1; }
+
+TEST(ModuleFile, AnAddressInsideTheProgramNamesTheProgramsFile) {
+    const auto address = reinterpret_cast<const void *>(&functionOfThisProgram);
+    EXPECT_EQ(platform::moduleFileOf(address), platform::executableFile());
+    EXPECT_EQ(platform::moduleFolderOf(address), platform::executableFolder());
+}
+
 TEST(ModuleFile, ALibraryIsFoundFromAnAddressInsideIt) {
     // A function of the maths library, loaded beside the program.
     double (*const cosine)(double) = &::cos;

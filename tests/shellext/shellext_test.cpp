@@ -36,19 +36,25 @@ std::string readText(const fs::path &p) {
     return s.str();
 }
 
+// A desktop entry's string value with its escapes undone.
+std::string unescapedString(const std::string &value) {
+    std::string unescaped;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            unescaped += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        unescaped += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == 's' ? ' ' : c;
+    }
+    return unescaped;
+}
+
 // The Exec line of a desktop entry as a file manager reads it: string
 // escapes undone, split into arguments by the quoting rules, %F replaced by
 // the files and %% by %.
 std::vector<std::string> expandExec(const std::string &exec, const std::vector<std::string> &files) {
-    std::string unescaped;
-    for (size_t i = 0; i < exec.size(); ++i) {
-        if (exec[i] != '\\' || i + 1 == exec.size()) {
-            unescaped += exec[i];
-            continue;
-        }
-        const char c = exec[++i];
-        unescaped += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == 's' ? ' ' : c;
-    }
+    const std::string unescaped = unescapedString(exec);
     std::vector<std::string> args;
     std::string current;
     bool inArg = false, quoted = false;
@@ -86,12 +92,15 @@ std::vector<std::string> expandExec(const std::string &exec, const std::vector<s
     return out;
 }
 
-std::string execLineOf(const fs::path &entry) {
+// The value of the entry's first line for `key` ("Exec", "Icon").
+std::string valueOf(const fs::path &entry, const std::string &key) {
     std::istringstream in(readText(entry));
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("Exec=", 0) == 0) return line.substr(5);
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return {};
 }
+
+std::string execLineOf(const fs::path &entry) { return valueOf(entry, "Exec"); }
 
 struct Run {
     pid_t pid = -1;
@@ -306,6 +315,42 @@ TEST_F(SendToTest, EveryFileManagerEntryHandsTheFilesOverInOrder) {
     finish(pid, [&] { return fs::exists(record_) && readText(errors).find("Two\\nlines.txt") != std::string::npos; });
     EXPECT_EQ(received(), (std::vector<std::string>{paths.front(), paths.back()}));
     EXPECT_NE(readText(errors).find("cannot be sent"), std::string::npos) << readText(errors);
+}
+
+// Installed under a prefix, the extension in lib/papyrine runs the programs
+// in bin and names the icon installed in the hicolor theme; from one folder
+// it names the theme's icon.
+TEST_F(SendToTest, InAnInstalledTreeTheEntriesRunItsProgramsAndShowItsIcon) {
+    const std::vector<fs::path> desktopEntries = {data() / "file-manager/actions/papyrine-send-to.desktop",
+                                                  data() / "kio/servicemenus/papyrine-send-to.desktop",
+                                                  data() / "Thunar/sendto/papyrine-send-to.desktop"};
+    registerIn(install_);
+    for (const fs::path &entry : desktopEntries) EXPECT_EQ(valueOf(entry, "Icon"), "papyrine-desk") << entry;
+
+    const fs::path prefix = home_ / "Tarvoc's \\ prefix";
+    const fs::path bin = prefix / "bin", libraries = prefix / "lib/papyrine";
+    const fs::path icon = prefix / "share/icons/hicolor/scalable/apps/papyrine-desk.svg";
+    for (const fs::path &folder : {bin, libraries, icon.parent_path()}) fs::create_directories(folder);
+    fs::copy_file(install_ / "SendToPapyrine", bin / "SendToPapyrine");
+    for (const char *library : {"libQVShell.so", "libQVShellErrorBox.so"})
+        fs::copy_file(install_ / library, libraries / library);
+    std::ofstream(icon) << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    install_ = bin;
+    record_ = bin / "received";
+    recordingDesk();
+    registerIn(libraries);
+
+    const std::string file = makeFile("Plain.txt");
+    const fs::path errors = home_ / "errors.txt";
+    for (const fs::path &entry : desktopEntries) {
+        SCOPED_TRACE(entry.string());
+        EXPECT_EQ(unescapedString(valueOf(entry, "Icon")), fs::canonical(icon).string());
+        fs::remove(record_);
+        const auto argv = expandExec(execLineOf(entry), {file});
+        ASSERT_EQ(argv.front(), fs::canonical(bin / "SendToPapyrine").string());
+        EXPECT_EQ(finish(start(argv, home_, errors)), 0) << readText(errors);
+        EXPECT_EQ(received(), std::vector<std::string>{file});
+    }
 }
 
 TEST_F(SendToTest, WithoutTheDesktopProgramTheFailureIsShown) {

@@ -1,11 +1,13 @@
 // hotsync: the HotSync Manager of this machine. Runs a HotSync of an
 // emulated handheld through the registered conduits, manages the Palm users,
 // configures a conduit, queues files with the Install Aide and installs a
-// library the way an installer does.
+// library the way an installer does. Its first start from an installed tree
+// registers the installed plug-in and conduit (first_start.h).
 #include "sync_run.h"
 
 #include "conduit_manager.h"
 #include "dynamic_library.h"
+#include "first_start.h"
 #include "hotsync_log.h"
 #include "install_aide.h"
 #include "launcher_store.h"
@@ -231,6 +233,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "hotsync: %s\n", problem.c_str());
         return 2;
     }
+    qvplugin::registerInstalledPluginAtStart("hotsync");
     if (command == "sync") {
         if (a.size() < 2) return usage();
         hotsync::SyncOptions options;

@@ -7,6 +7,7 @@
 #include "dynamic_library.h"
 #include "handheld.h"
 #include "hotsync_log.h"
+#include "install_layout.h"
 #include "install_aide.h"
 #include "module_file.h"
 #include "named_objects.h"
@@ -180,7 +181,7 @@ std::optional<std::string> resolveLibrary(const std::string &library) {
     std::error_code ec;
     const fs::path given(library);
     if (given.is_absolute()) return fs::is_regular_file(given, ec) ? std::optional(library) : std::nullopt;
-    const fs::path folder = programPath().parent_path();
+    const fs::path folder = platform::layoutOfProgramFolder(programPath().parent_path().string()).libraries;
     std::vector<fs::path> candidates = {folder / library};
     if (endsWithDll(library)) {
         const std::string stem = library.substr(0, library.size() - 4);

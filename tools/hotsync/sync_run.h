@@ -25,9 +25,10 @@ constexpr size_t kHotSyncConfigSize = 352;
 int32_t syncTypeOfAction(int32_t action);
 int32_t actionOfSyncType(int32_t type);
 
-// The library file a conduit registration names, found beside this program
-// when it is not a path ("QVPalmConduit.dll" is looked for as
-// libQVPalmConduit.so and QVPalmConduit.so as well).
+// The library file a conduit registration names, found in this program's
+// library folder (beside it in the build tree) when it is not a path
+// ("QVPalmConduit.dll" is looked for as libQVPalmConduit.so and
+// QVPalmConduit.so as well).
 std::optional<std::string> resolveLibrary(const std::string &library);
 
 struct SyncOptions {
