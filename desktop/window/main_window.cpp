@@ -163,7 +163,7 @@ QWidget *TQVPapyrineMainForm::buildMainPanel() {
     cardsLayout->addWidget(cardsBar);
     connect(close, &QToolButton::clicked, this, [this] { togglePanel(cardsPanel_, menus_->cardsToggle, false); });
     // The card view is kept with the window state; its selector stays hidden.
-    cardViewSelector_ = new QComboBox;
+    cardViewSelector_ = new QComboBox(cardsPanel_);
     cardViewSelector_->setObjectName("ComboBoxCardView");
     for (int v = 0; v < desktop::kCardViewCount; ++v) cardViewSelector_->addItem(desktop::cardViewName(desktop::CardView(v)));
     cardViewSelector_->setCurrentIndex(int(cardView_));

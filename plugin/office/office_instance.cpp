@@ -13,6 +13,7 @@
 #include <rtl/digest.h>
 #include <rtl/ustring.hxx>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <vector>
@@ -42,6 +44,8 @@ constexpr auto kPoll = std::chrono::milliseconds(100);
 // started again on it.
 constexpr int kRestartExitCode = 81;
 constexpr int kMostRestarts = 2;
+// Of LibreOffice's own output, what a failure's reason quotes at most.
+constexpr size_t kLongestOutputLine = 200;
 
 OUString toOUString(const std::string &text) { return OUString::fromUtf8(text.c_str()); }
 
@@ -170,9 +174,14 @@ bool OfficeInstance::launch(std::string &why) {
     for (std::string &argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // LibreOffice's own notices (its image libraries' warnings, a missing
+    // Java) say nothing to the person whose HotSync prints them: they go to
+    // a file of the run, read only when LibreOffice ends unreached.
+    const int output = ::open(outputFile().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
+        if (output >= 0) ::close(output);
         why = "cannot start LibreOffice";
         return false;
     }
@@ -180,11 +189,28 @@ bool OfficeInstance::launch(std::string &why) {
         // Only calls that are safe after fork: the parent may run threads.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
+        const int quiet = output >= 0 ? output : ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+        }
         ::execve(argv[0], argv.data(), environ);
         ::_exit(127);
     }
+    if (output >= 0) ::close(output);
     office_ = child;
     return true;
+}
+
+fs::path OfficeInstance::outputFile() const { return runFolder_ / "libreoffice-output.txt"; }
+
+std::string OfficeInstance::lastOutputLine() const {
+    std::ifstream in(outputFile());
+    std::string line, last;
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+    if (last.size() > kLongestOutputLine) last.resize(kLongestOutputLine);
+    return last;
 }
 
 bool OfficeInstance::connect(steady_clock::time_point deadline, std::string &why) {
@@ -208,6 +234,7 @@ bool OfficeInstance::connect(steady_clock::time_point deadline, std::string &why
                 if (!newProfile || ++restarts > kMostRestarts) {
                     removeSockets();
                     why = "LibreOffice ended before it could be reached";
+                    if (const std::string said = lastOutputLine(); !said.empty()) why += " (it said: " + said + ")";
                     return false;
                 }
                 if (!launch(why)) return false;

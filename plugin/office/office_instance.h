@@ -4,7 +4,8 @@
 // UNO. A new profile's first start ends with 81 and is started again.
 // Stopping asks LibreOffice to terminate and kills it after 10 seconds.
 // The serve mode keeps one instance for many conversions and starts it
-// again when it is no longer there.
+// again when it is no longer there. What LibreOffice prints goes to a file
+// of the run, not to qvoffice's own output.
 #pragma once
 
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -48,6 +49,10 @@ private:
     void removeSockets();
     // The socket of the pipe LibreOffice accepts on, in /tmp.
     std::filesystem::path acceptSocket() const;
+    // Where LibreOffice's standard output and error go: a file of the run.
+    std::filesystem::path outputFile() const;
+    // The last line LibreOffice wrote there, shortened; "" when none.
+    std::string lastOutputLine() const;
 
     std::filesystem::path runFolder_;
     std::filesystem::path programFolder_;

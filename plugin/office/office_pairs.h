@@ -27,8 +27,9 @@ struct OfficeFormat {
     const char *documentService;  // the kind of document it is loaded into
     // What detection may name it: the first type is the format's own; the
     // Office Open XML formats have a second, which detection also names a
-    // password-protected package by. Unused places are {nullptr, nullptr}.
-    ImportType types[3];
+    // password-protected package by, then their variants with macros, as
+    // templates and as shows. Unused places are {nullptr, nullptr}.
+    ImportType types[7];
     const char *exportFilter;   // nullptr when LibreOffice cannot write it
     const char *exportOptions;  // FilterOptions of the export, or nullptr
     const char *extension;      // of a file in this format

@@ -248,6 +248,86 @@ TEST_F(DriverTest, TodaysPresentationsGoToSlidesThroughThePowerPointConverter) {
     officetest::expectNothingLeft();
 }
 
+namespace {
+
+// LibreOffice's own converter writes `source` again with `exportFilter` as
+// `made`, on a profile of the test's own.
+bool libreOfficeWrites(const fs::path &source, const char *importFilter, const char *exportFilter,
+                       const fs::path &made, const fs::path &profile) {
+    const fs::path out = made.parent_path() / "made-by-libreoffice";
+    fs::remove_all(out);
+    std::string command = "soffice -env:UserInstallation=file://" + profile.string() + " --headless --norestore";
+    if (importFilter) command += " --infilter='" + std::string(importFilter) + "'";
+    command += " --convert-to 'out:" + std::string(exportFilter) + "' --outdir '" + out.string() + "' '" +
+               source.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    const fs::path written = out / (source.stem().string() + ".out");
+    std::error_code ec;
+    fs::rename(written, made, ec);
+    fs::remove_all(out, ec);
+    return !ec && fs::exists(made);
+}
+
+}  // namespace
+
+// Files of today's formats with macros, or saved as templates, are still
+// those formats: they reach the 97 format of their family. A file of
+// another family stays refused, named by what LibreOffice takes it for.
+TEST_F(DriverTest, MacroEnabledFilesAndTemplatesConvertAsTheirFormatAndNoOther) {
+    QV_LIBREOFFICE_OR_SKIP();
+    ::unsetenv("QV_OFFICE_PROGRAM");
+    write("show.qvs", slidesBytes({"Apples", "Quinces"}));
+    QVDP_Error made{};
+    QV_BIND(QVDP_ConvertFile)(&made, at("show.qvs").c_str(), at("show.ppt").c_str(), 32, 31);
+    ASSERT_EQ(made.code, 0) << describe(made);
+    write("page.html", qvtest::htmlFile());
+    write("sheet.wk1", qvtest::wk1File());
+    const fs::path profile = home.root() / "libreoffice-profile";
+
+    struct Case {
+        const char *source, *importFilter, *exportFilter, *name;
+        int32_t format, family;
+    } cases[] = {
+        {"show.ppt", nullptr, "Impress MS PowerPoint 2007 XML VBA", "macros.pptx", 55, 31},
+        {"show.ppt", nullptr, "Impress MS PowerPoint 2007 XML Template", "template.pptx", 55, 31},
+        {"page.html", "HTML (StarWriter)", "MS Word 2007 XML VBA", "macros.docx", 53, 1},
+        {"sheet.wk1", "Lotus", "Calc MS Excel 2007 VBA XML", "macros.xlsx", 57, 21},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(libreOfficeWrites(desk / c.source, c.importFilter, c.exportFilter, desk / c.name, profile));
+        const std::string converted = at(std::string(c.name) + ".97");
+        QVDP_Error e{};
+        QV_BIND(QVDP_ConvertFile)(&e, at(c.name).c_str(), converted.c_str(), c.format, c.family);
+        EXPECT_EQ(e.code, 0) << describe(e);
+        EXPECT_TRUE(officetest::holdsWord(readBytes(converted), "Quinces"));
+    }
+
+    struct Refused {
+        const char *name;
+        int32_t format, family;
+        const char *takenFor;
+    } refused[] = {
+        {"macros.docx", 55, 31, "writer_MS_Word_2007_VBA"},
+        {"macros.pptx", 57, 21, "MS PowerPoint 2007 XML VBA"},
+        {"template.pptx", 53, 1, "MS PowerPoint 2007 XML Template"},
+        {"macros.xlsx", 53, 1, "MS Excel 2007 VBA XML"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.name);
+        QVDP_Error e{};
+        QV_BIND(QVDP_ConvertFile)(&e, at(r.name).c_str(), at("refused.out").c_str(), r.format, r.family);
+        EXPECT_EQ(e.kind, QVDP_KIND_CONVERSION);
+        EXPECT_EQ(e.code, 17);
+        EXPECT_EQ(std::string(e.text), at(r.name) + " (the file is not of format " + std::to_string(r.format) +
+                                            " (LibreOffice takes it for " + r.takenFor + "))");
+        EXPECT_FALSE(fs::exists(desk / "refused.out"));
+    }
+    QV_BIND(QVDP_Destroy)();
+    EXPECT_TRUE(temporaryFiles().empty());
+    officetest::expectNothingLeft();
+}
+
 // A Slides file beamed over the handheld's copy comes from another
 // presentation: written onto the desktop copy, qvoffice refuses it (4) and
 // the driver passes that on as its own code with the reason, also through

@@ -1,8 +1,9 @@
 // The office conversions with the real LibreOffice: files built here in
 // each source format convert and keep their text, files of another format
 // are refused, corpus Word documents go to HTML and back with their text,
-// a LibreOffice that stops answering is killed at the time-out, and the
-// driver reports all of it through its export.
+// a LibreOffice that stops answering is killed at the time-out, what
+// LibreOffice prints stays out of the programs' output, and the driver
+// reports all of it through its export.
 #include "office_test_support.h"
 
 #include "byte_stream.h"
@@ -12,6 +13,7 @@
 #include "office_fixtures.h"
 #include "office_runner.h"
 #include "process_group.h"
+#include "tool_run.h"
 #include "word_to_docs.h"
 
 #include <gtest/gtest.h>
@@ -27,14 +29,6 @@
 using namespace officetest;
 
 namespace {
-
-// The bytes hold the word, in 8-bit or in UTF-16LE characters.
-bool holdsWord(const std::vector<uint8_t> &bytes, const std::string &word) {
-    const std::string text(bytes.begin(), bytes.end());
-    std::string wide;
-    for (char c : word) wide += std::string{c, '\0'};
-    return text.find(word) != std::string::npos || text.find(wide) != std::string::npos;
-}
 
 class WordsSink : public conv::ContentSink {
 public:
@@ -155,6 +149,28 @@ TEST_F(LibreOfficeTest, FilesOfAnotherFormatAndMissingExportsAreRefused) {
         // Refused by LibreOffice, not taken for a LibreOffice that is missing.
         EXPECT_EQ(run(c.source, destination, c.from, c.to), qvplugin::OfficeOutcome::Failed);
         EXPECT_FALSE(fs::exists(destination));
+        expectNothingLeft();
+    }
+}
+
+// LibreOffice's libpng warns of this picture's colour profile on its
+// standard error; neither qvoffice nor slidesconv (nor a HotSync, which
+// runs qvoffice the way slidesconv does) passes that on.
+TEST_F(LibreOfficeTest, LibreOfficesOwnWarningsStayOutOfWhatTheProgramsPrint) {
+    const fs::path picture = fs::path(QV_SOURCE_DIR) / "tests/office/fixtures/known_incorrect_srgb.png";
+    const std::string page =
+        "<html><body><p>Apples and Quinces</p><img src=\"file://" + picture.string() + "\"></body></html>\n";
+    const fs::path html = write("page.html", std::vector<uint8_t>(page.begin(), page.end()));
+    const fs::path scratch = home.root() / "scratch";
+    fs::create_directories(scratch);
+    for (const char *program : {"qvoffice", "slidesconv"}) {
+        SCOPED_TRACE(program);
+        const fs::path document = desk / (std::string(program) + ".doc");
+        const qvtest::ToolRun run =
+            qvtest::runTool(program, "office " + html.string() + " " + document.string() + " 39 1", scratch);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_TRUE(fs::exists(document));
         expectNothingLeft();
     }
 }

@@ -63,6 +63,14 @@ inline std::string readText(const fs::path &file) {
     }
 }
 
+// The bytes hold the word, in 8-bit or in UTF-16LE characters.
+inline bool holdsWord(const std::vector<uint8_t> &bytes, const std::string &word) {
+    const std::string text(bytes.begin(), bytes.end());
+    std::string wide;
+    for (char c : word) wide += std::string{c, '\0'};
+    return text.find(word) != std::string::npos || text.find(wide) != std::string::npos;
+}
+
 // Processes whose command line mentions `text` (arguments joined by spaces).
 inline std::vector<std::string> processesMentioning(const std::string &text) {
     std::vector<std::string> found;

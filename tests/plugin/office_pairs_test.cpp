@@ -63,13 +63,22 @@ TEST(OfficeFormats, PairsLoadTheSourceByItsRowAndWriteByTheDestinations) {
         {qv::kFormatWord, qv::kFormatHtml, "com.sun.star.text.TextDocument",
          {"writer_MS_Word_97", "writer_MS_Word_95", "writer_MS_WinWord_60"}, "HTML (StarWriter)", "EmbedImages",
          "html", "doc"},
-        // The Office Open XML formats accept the type a protected package is named by too.
+        // The Office Open XML formats accept the type a protected package is
+        // named by too, and the same format with macros or as a template
+        // (a presentation also as a show).
         {qv::kFormatWordOpenXml, qv::kFormatWord, "com.sun.star.text.TextDocument",
-         {"writer_MS_Word_2007", "writer_OOXML"}, "MS Word 97", nullptr, "doc", "docx"},
+         {"writer_MS_Word_2007", "writer_OOXML", "writer_MS_Word_2007_VBA", "writer_MS_Word_2007_Template",
+          "writer_OOXML_Text_Template"},
+         "MS Word 97", nullptr, "doc", "docx"},
         {qv::kFormatPowerPointOpenXml, qv::kFormatPresentation, "com.sun.star.presentation.PresentationDocument",
-         {"MS PowerPoint 2007 XML", "Office Open XML Presentation"}, "MS PowerPoint 97", nullptr, "ppt", "pptx"},
+         {"MS PowerPoint 2007 XML", "Office Open XML Presentation", "MS PowerPoint 2007 XML VBA",
+          "MS PowerPoint 2007 XML Template", "Office Open XML Presentation Template", "MS PowerPoint 2007 XML AutoPlay",
+          "Office Open XML Presentation AutoPlay"},
+         "MS PowerPoint 97", nullptr, "ppt", "pptx"},
         {qv::kFormatExcelOpenXml, qv::kFormatExcel, "com.sun.star.sheet.SpreadsheetDocument",
-         {"MS Excel 2007 XML", "Office Open XML Spreadsheet"}, "MS Excel 97", nullptr, "xls", "xlsx"},
+         {"MS Excel 2007 XML", "Office Open XML Spreadsheet", "MS Excel 2007 VBA XML", "MS Excel 2007 XML Template",
+          "Office Open XML Spreadsheet Template"},
+         "MS Excel 97", nullptr, "xls", "xlsx"},
         {qv::kFormatOpenText, qv::kFormatWord, "com.sun.star.text.TextDocument", {"writer8"}, "MS Word 97", nullptr,
          "doc", "odt"},
         // Back: the working copy of a 97 file (the conduit's "<name>.TMP")
@@ -96,6 +105,29 @@ TEST(OfficeFormats, PairsLoadTheSourceByItsRowAndWriteByTheDestinations) {
             EXPECT_EQ(pair->exportOptions, nullptr);
         EXPECT_STREQ(pair->extension, c.extension);
         EXPECT_STREQ(pair->sourceExtension, c.sourceExtension);
+    }
+}
+
+// A file LibreOffice takes for a type of another kind of document is never
+// loaded as the format asked for: no type is accepted by two formats whose
+// documents differ.
+TEST(OfficeFormats, ATypeIsAcceptedOnlyByFormatsOfItsKindOfDocument) {
+    for (const OfficeFormat &a : qvoffice::officeFormats()) {
+        for (const OfficeFormat &b : qvoffice::officeFormats()) {
+            if (std::string(a.documentService) == b.documentService) continue;
+            for (const qvoffice::ImportType &ta : a.acceptedTypes())
+                for (const qvoffice::ImportType &tb : b.acceptedTypes())
+                    EXPECT_STRNE(ta.type, tb.type) << a.id << " and " << b.id;
+        }
+    }
+    // Types of another family stay refused, even their macro variants.
+    for (const auto &[format, foreign] :
+         {std::pair<int32_t, const char *>{qv::kFormatPowerPointOpenXml, "writer_MS_Word_2007_VBA"},
+          {qv::kFormatPowerPointOpenXml, "MS Excel 2007 VBA XML"}, {qv::kFormatWordOpenXml, "MS PowerPoint 2007 XML VBA"},
+          {qv::kFormatExcelOpenXml, "writer_MS_Word_2007_VBA"}, {qv::kFormatExcelOpenXml, "MS Excel 2007 Binary"},
+          {qv::kFormatWordOpenXml, "writer_MS_Word_97"}}) {
+        for (const qvoffice::ImportType &type : findOfficeFormat(format)->acceptedTypes())
+            EXPECT_STRNE(type.type, foreign) << format;
     }
 }
 
