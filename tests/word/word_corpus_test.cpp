@@ -67,6 +67,8 @@ const std::map<std::string, std::string> kTextDifferences = {
     {"saved-by-table.doc", "its text boxes follow their anchors; antiword appends them after the main text"},
     {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-4892412469968896.doc",
      "a damaged copy with a stray field mark, which is dropped; antiword refuses it"},
+    {"53446.doc", "antiword shows a deleted table's text, which LibreOffice also marks deleted"},
+    {"Bug52032_3.doc", "antiword shows text of a tracked deletion, which LibreOffice also marks deleted"},
 };
 // antiword refuses documents whose text stream is below its minimum size.
 const std::set<std::string> kTooSmallForAntiword = {
@@ -229,8 +231,9 @@ TEST(WordCorpus, TextEqualsWhatAntiwordExtracts) {
         ASSERT_EQ(conv::convertWordToDocs(file.string(), target.string()), 0u) << name;
         std::string ours, theirs;
         ASSERT_TRUE(run(quoted(docsconv) + " text " + quoted(target), ours)) << name;
-        // Removed and hidden text stay in the Docs text, so antiword shows them too.
-        ASSERT_TRUE(run("antiword -r -s -x db " + quoted(file) + " 2>/dev/null", theirs)) << name;
+        // Hidden text stays in the Docs text, so antiword shows it too;
+        // tracked deletions are left out by both.
+        ASSERT_TRUE(run("antiword -s -x db " + quoted(file) + " 2>/dev/null", theirs)) << name;
         std::u32string a = normalise(ours), b = normalise(antiwordText(theirs));
         size_t at = 0;
         EXPECT_TRUE(sameText(a, b, at)) << name << " differs at " << at << "\n  ours:     " << excerpt(a, at)

@@ -128,6 +128,24 @@ TEST(WordReader, APageBreakMovesInFrontOfItsParagraph) {
     EXPECT_EQ(body(c), (Events{"14", "t:one", "9", "12", "14", "t:twothree", "9"}));
 }
 
+TEST(WordReader, TrackedDeletionsAreLeftOutAndTheirParagraphMarksKept) {
+    // "62,000" deleted and "72,000" inserted in its place; the deletion also
+    // takes the first paragraph's mark, which still divides the paragraphs.
+    WordFixture f;
+    f.paragraphs = {{u"pay 62,00072,000 now\r", {}}, {u"next\r", {}}};
+    f.runs = {{4, {}}, {10, sprm(conv::sprm::kCFRMarkDel, 1, 1)}, {20, {}},
+              {21, sprm(conv::sprm::kCFRMarkDel, 1, 1)}, {26, {}}};
+    Converted c = convertFixture(f);
+    ASSERT_EQ(c.result, 0);
+    EXPECT_EQ(body(c), (Events{"14", "t:pay 72,000 now", "9", "14", "t:next", "9"}));
+
+    // Switched off again, or never on, the text stays.
+    f.runs = {{4, {}}, {10, sprm(conv::sprm::kCFRMarkDel, 0, 1)}, {26, {}}};
+    c = convertFixture(f);
+    ASSERT_EQ(c.result, 0);
+    EXPECT_EQ(body(c), (Events{"14", "t:pay 62,00072,000 now", "9", "14", "t:next", "9"}));
+}
+
 TEST(WordReader, TheReaderGivesABreakWhereItStandsAndTheDocsWriterMovesIt) {
     EXPECT_EQ(wordEvents(single("ab\x0C" "cd\r")), (Events{"13", "14", "t:ab", "10", "t:cd", "9", "8", "27"}));
 }

@@ -161,6 +161,7 @@ struct RunState {
     bool special = false;
     bool object = false;
     bool oleObject = false;
+    bool deleted = false;  // a tracked deletion: not part of the text as it reads
     uint32_t pictureLocation = 0;  // kept from run to run
     bool pictureLocationSet = false;
 };
@@ -878,7 +879,7 @@ int WordToDocs::startRun(uint32_t fc, const WordPiece &piece) {
     run_.symbol.reset();
     run_.fontFromSymbol = false;
     run_.colourFromRgb = false;
-    run_.special = run_.object = run_.oleObject = false;
+    run_.special = run_.object = run_.oleObject = run_.deleted = false;
 
     for (const WordStyle *style : styles_.chain(paragraph_.props.styleIndex)) {
         if (int r = applyCharacterSprms(ByteView(style->characterSprms), 0, false)) return r;
@@ -1039,6 +1040,10 @@ int WordToDocs::applyCharacterSprm(const Sprm &s, int depth) {
         run_.pictureLocation = s.u32();
         run_.pictureLocationSet = true;
         break;
+    case sprm::kCFRMarkDel:
+        if (s.u8() == 0 || s.u8() == 1) run_.deleted = s.u8() == 1;
+        else if (s.u8() == 0x81) run_.deleted = !run_.deleted;
+        break;
     case sprm::kCFSpec: run_.special = s.u8() == 1; break;
     case sprm::kCFObj: run_.object = s.u8() == 1; break;
     case sprm::kCFOle2: run_.oleObject = s.u8() == 1; break;
@@ -1067,6 +1072,10 @@ int WordToDocs::character(uint32_t cp, char16_t c) {
         return kWordOk;
     }
     if (int r = flushBookmarks(cp + 1, cp)) return r;
+    // Deleted text whose deletion was never accepted is left out, so the
+    // document reads as it does with its changes accepted; paragraph and
+    // cell marks stay, as they hold the structure.
+    if (run_.deleted && c != 7 && c != 13) return kWordOk;
     if (run_.symbol) c = *run_.symbol;
 
     switch (c) {

@@ -55,6 +55,7 @@ enum WordFibIndex : size_t {
 // Sprm codes (property modifiers) the reader and the writer know.
 namespace sprm {
 // Character properties.
+inline constexpr uint16_t kCFRMarkDel = 0x0800;
 inline constexpr uint16_t kCFFldVanish = 0x0802;
 inline constexpr uint16_t kCFData = 0x0806;
 inline constexpr uint16_t kCFOle2 = 0x080A;
