@@ -184,6 +184,43 @@ TEST(WordReader, ATableOfTwoRowsAndTwoCells) {
                                "14", "t:after", "9"}));
 }
 
+TEST(WordReader, ARowPlacedElsewhereOnThePageStartsATableOfItsOwn) {
+    auto inTable = sprm(conv::sprm::kPFInTable, 1, 1);
+    std::vector<uint8_t> rowEnd = inTable;
+    for (uint8_t b : sprm(conv::sprm::kPFTtp, 1, 1)) rowEnd.push_back(b);
+    for (uint8_t b : std::vector<uint8_t>{0x08, 0xD6, 0x08, 0x00, 0x02, 0x00, 0x00, 0xA0, 0x05, 0xE0, 0x10})
+        rowEnd.push_back(b);
+    auto placed = [](std::vector<uint8_t> sprms, int32_t x) {
+        for (uint8_t b : sprm(conv::sprm::kPDxaAbs, uint32_t(x), 2)) sprms.push_back(b);
+        return sprms;
+    };
+    const Events table = {"23:rows=1", "30:cells=2", "31:w=72", "14", "t:A", "9", "31:w=144", "14", "t:B", "9", "32"};
+    Events twoTables = table;
+    twoTables.insert(twoTables.end(), table.begin(), table.end());
+    struct Case {
+        int32_t firstX, secondX;  // -1: not placed
+        bool apart;
+    };
+    for (const Case &k : {Case{-1, 720, true}, Case{720, -1, true}, Case{720, 1440, true}, Case{720, 720, false}}) {
+        auto row = [&](int32_t x) {
+            auto at = [&](const std::vector<uint8_t> &s) { return x < 0 ? s : placed(s, x); };
+            return std::vector<FixtureParagraph>{{u"A\a", at(inTable)}, {u"B\a", at(inTable)}, {u"\a", at(rowEnd)}};
+        };
+        WordFixture f;
+        f.paragraphs = row(k.firstX);
+        for (const FixtureParagraph &p : row(k.secondX)) f.paragraphs.push_back(p);
+        f.paragraphs.push_back({u"after\r", {}});
+        Converted c = convertFixture(f);
+        ASSERT_EQ(c.result, 0);
+        Events expected = k.apart ? twoTables
+                                  : Events{"23:rows=2", "30:cells=2", "31:w=72", "14", "t:A", "9", "31:w=144", "14",
+                                           "t:B", "9", "30:cells=2", "31:w=72", "14", "t:A", "9", "31:w=144", "14",
+                                           "t:B", "9", "32"};
+        for (const char *e : {"14", "t:after", "9"}) expected.push_back(e);
+        EXPECT_EQ(body(c), expected) << k.firstX << " then " << k.secondX;
+    }
+}
+
 TEST(WordReader, ANestedTableSitsInItsCell) {
     auto cell = [](int depth, bool innerCell, bool innerRowEnd) {
         std::vector<uint8_t> s = sprm(conv::sprm::kPFInTable, 1, 1);

@@ -577,6 +577,28 @@ TEST(WordWriter, TablesWithNestedTables) {
     EXPECT_EQ(wwtest::docsRecords(w.readBack()), wwtest::docsRecords(docs));
 }
 
+TEST(WordWriter, AnEmptyParagraphKeepsATableApartFromTheOneBefore) {
+    std::vector<uint8_t> docs = wwtest::docsSection([](DocsStream &s) {
+        for (const char16_t *text : {u"a", u"b"}) {
+            s.writeTable(DocsTable{1, 1, 0});
+            s.writeRow(DocsRow{0, 1, 0});
+            s.writeCell(DocsCell{1, 100, 0});
+            paragraph(s, text);
+            s.writeTableEnd();
+        }
+        paragraph(s, u"c");
+    });
+    wwtest::Written w = wwtest::writeWord(docs);
+    ASSERT_EQ(w.result, kWriterOk);
+    // Without the paragraph Word (and the Word reader) would see one table of two rows.
+    EXPECT_EQ(paragraphsOf(w.text),
+              (std::vector<std::u16string>{u"a\x07", u"\x07", u"\r", u"b\x07", u"\x07", u"c\r"}));
+    EXPECT_FALSE(sprmValue(w.paragraphRun(3).sprms, sprm::kPFInTable));
+    EXPECT_EQ(sprmValue(w.paragraphRun(4).sprms, sprm::kPFInTable), 1u);
+    std::vector<std::string> back = wwtest::docsRecords(w.readBack());
+    EXPECT_EQ(std::count(back.begin(), back.end(), "32"), 2);
+}
+
 TEST(WordWriter, SpecialCharactersKeepTheirFlag) {
     wwtest::Written w = wwtest::writeWord(wwtest::docsSection([](DocsStream &s) {
         s.writeParagraph(DocsParagraph());

@@ -107,6 +107,8 @@ struct ParagraphTableProps {
     bool hasRowDef = false;
     int16_t rowLeft = 0;
     std::vector<uint16_t> cellWidths;
+    // Where a positioned (framed) paragraph stands: anchor and offsets.
+    std::array<int32_t, 3> frame = {-1, 0, 0};
 
     bool isRowEnd() const { return rowEnd || innerRowEnd; }
 };
@@ -120,6 +122,7 @@ struct OpenTable {
     bool rowEnded = false;       // a row end paragraph came; the row ends at the next paragraph
     int16_t rowLeft = 0;
     std::vector<uint16_t> cellWidths;
+    std::array<int32_t, 3> frame = {-1, 0, 0};  // of its first paragraph
 };
 
 struct OpenField {
@@ -770,6 +773,11 @@ int WordToDocs::arrangeTables() {
     while (!tables_.empty() && tables_.back().level > depth) {
         if (int r = endTable()) return r;
     }
+    // A row placed elsewhere on the page than the rows before it (one table
+    // floating, the other not) starts a table of its own, as Word shows it.
+    if (depth == 1 && tables_.size() == 1 && tables_.back().awaitingRow && tables_.back().frame != props.frame) {
+        if (int r = endTable()) return r;
+    }
     if (depth == 0) return kWordOk;
     if (tables_.empty() || tables_.back().level < depth) {
         if (!tables_.empty()) {
@@ -818,6 +826,7 @@ int WordToDocs::writeCell(OpenTable &t) {
 int WordToDocs::pushTable() {
     OpenTable t;
     t.level = tables_.empty() ? 1 : tables_.back().level + 1;
+    t.frame = paragraph_.table.frame;
     DocsTable table;
     table.serial = ids_.nextTableSerial();
     if (int r = check(sink_.tableStart(table, kNoOffset))) return r;
@@ -945,6 +954,9 @@ int WordToDocs::applyParagraphSprm(const Sprm &s, int depth) {
             break;  // properties that cannot be read are left out
         return applyParagraphSprms(ByteView(more), depth + 1);
     }
+    case sprm::kPPc: paragraph_.table.frame[0] = s.u8(); break;
+    case sprm::kPDxaAbs: paragraph_.table.frame[1] = s.i16(); break;
+    case sprm::kPDyaAbs: paragraph_.table.frame[2] = s.i16(); break;
     case sprm::kPFInTable: paragraph_.table.inTable = s.u8() != 0; break;
     case sprm::kPFInnerTableCell: paragraph_.table.innerCell = s.u8() != 0; break;
     case sprm::kPFTtp: paragraph_.table.rowEnd = s.u8() != 0; break;

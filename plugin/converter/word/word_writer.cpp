@@ -491,6 +491,13 @@ int32_t WordWriter::tableStart(const DocsTable &, int64_t) {
     int32_t rc = check(openSectionIfNone());
     if (rc == 0) rc = check(writeHeldMark());
     if (rc == 0 && sectionMarkPending_) rc = check(writeSectionMark());
+    if (rc == 0 && tables_.empty() && cp_ == tableEndCp_) {
+        // Word joins a table to the one just before it: an empty paragraph
+        // keeps them apart.
+        rc = check(putChar(kParagraphMark));
+        if (rc == 0) rc = check(closeParagraph(ParagraphProps(), false));
+        lastWasParagraphMark_ = true;
+    }
     if (rc != 0) return rc;
     if (tables_.size() >= size_t(DocsReader::kMaxTableDepth)) return fail(kWriterBadInput);
     tables_.emplace_back();
@@ -577,6 +584,7 @@ int32_t WordWriter::tableEnd() {
     if (tables_.empty()) return 0;
     int32_t rc = check(writeHeldMark());
     tables_.pop_back();
+    if (tables_.empty()) tableEndCp_ = cp_;
     return rc;
 }
 

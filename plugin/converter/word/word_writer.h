@@ -193,6 +193,7 @@ private:
     DocsSection section_;
 
     std::vector<TableLevel> tables_;
+    uint32_t tableEndCp_ = UINT32_MAX;  // where the last outermost table ended
     std::vector<OpenField> fieldStack_;
 
     uint32_t nextShapeId_ = 1025;
