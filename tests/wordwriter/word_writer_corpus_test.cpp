@@ -26,6 +26,9 @@ const std::map<std::string, std::string> kReaderDifferences = {
     {"Bug50936_1.doc",
      "the reader adds an empty paragraph before a page break in the paragraph after a page break; written "
      "back, that paragraph is real and the reader adds another"},
+    {"TestBug52372.doc",
+     "a floating table right after a plain one is a table of its own; written back, an empty paragraph keeps "
+     "the two apart (Word would join them) and the second reading has that paragraph"},
     {"watermark.doc", "a field the first reading leaves open is closed at the end of the text the second time"},
 };
 
