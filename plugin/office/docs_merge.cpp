@@ -13,14 +13,19 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/util/XRefreshable.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -109,13 +114,35 @@ DesktopBody bodyOf(const uno::Reference<lang::XComponent> &document) {
     return body;
 }
 
+// What a field shows. A number-range field (a caption's "Figure 1") has
+// no presentation until the document is laid out, which a hidden load does
+// not do; its arabic number is then read from its value.
+std::u16string fieldResult(const uno::Reference<beans::XPropertySet> &portion) {
+    uno::Reference<text::XTextField> field;
+    portion->getPropertyValue("TextField") >>= field;
+    if (!field.is()) return std::u16string();
+    std::u16string shown = u16(field->getPresentation(false));
+    if (!shown.empty() || !supports(field, "com.sun.star.text.textfield.SetExpression")) return shown;
+    const uno::Reference<beans::XPropertySet> properties(field, uno::UNO_QUERY);
+    sal_Int16 numbering = -1;
+    double value = 0;
+    if (properties.is() && (properties->getPropertyValue("NumberingType") >>= numbering) &&
+        numbering == style::NumberingType::ARABIC && (properties->getPropertyValue("Value") >>= value) &&
+        value >= 0 && value < 1e9 && value == std::floor(value))
+        shown = u16(OUString::number(sal_Int64(value)));
+    return shown;
+}
+
 // The paragraph's text as a reader of the document sees it: its text and
 // field results without note labels or comment and bookmark anchors; then
-// the same with the text a tracked change deleted.
-std::vector<std::u16string> readingsOf(const Range &paragraph) {
+// the same with the text a tracked change deleted. A number-range field
+// that shows nothing yet reads with its number, and when `unshown` also
+// without it: a file written without laying the document out carries none.
+std::vector<std::u16string> readingsOf(const Range &paragraph, bool unshown) {
     const uno::Reference<container::XEnumerationAccess> portions(paragraph, uno::UNO_QUERY);
     if (!portions.is()) return {u16(paragraph->getString())};
-    std::u16string text, withDeleted;
+    // Without and with deleted text, each with and without unshown numbers.
+    std::u16string text, withDeleted, bare, bareWithDeleted;
     bool deleted = false;
     const auto each = portions->createEnumeration();
     while (each->hasMoreElements()) {
@@ -131,18 +158,42 @@ std::vector<std::u16string> readingsOf(const Range &paragraph) {
             portion->getPropertyValue("IsStart") >>= start;
             if (kind == "Delete") deleted = start;
         } else if (type == "Text" || type == "TextField") {
-            const std::u16string part = u16(uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString());
-            if (!deleted) text += part;
+            const std::u16string shown = u16(uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString());
+            const std::u16string part = shown.empty() && type == "TextField" ? fieldResult(portion) : shown;
+            if (!deleted) text += part, bare += shown;
             withDeleted += part;
+            bareWithDeleted += shown;
         }
     }
-    if (withDeleted == text) return {text};
-    return {text, withDeleted};
+    std::vector<std::u16string> readings;
+    for (const std::u16string *reading : {&text, &withDeleted, &bare, &bareWithDeleted})
+        if ((unshown || (reading != &bare && reading != &bareWithDeleted)) &&
+            std::find(readings.begin(), readings.end(), *reading) == readings.end()) readings.push_back(*reading);
+    return readings;
 }
 
-std::vector<std::vector<std::u16string>> textsOf(const std::vector<DesktopParagraph> &paragraphs) {
+// Lays the number-range fields out when one shows nothing yet, so that
+// the file written carries their numbers.
+void showNumberRanges(const uno::Reference<lang::XComponent> &document) {
+    const uno::Reference<text::XTextFieldsSupplier> supplier(document, uno::UNO_QUERY);
+    if (!supplier.is()) return;
+    const auto fields = supplier->getTextFields();
+    const auto each = fields->createEnumeration();
+    while (each->hasMoreElements()) {
+        uno::Reference<text::XTextField> field;
+        each->nextElement() >>= field;
+        if (field.is() && supports(field, "com.sun.star.text.textfield.SetExpression") &&
+            field->getPresentation(false).isEmpty()) {
+            uno::Reference<util::XRefreshable>(fields, uno::UNO_QUERY_THROW)->refresh();
+            return;
+        }
+    }
+}
+
+std::vector<std::vector<std::u16string>> textsOf(const std::vector<DesktopParagraph> &paragraphs,
+                                                bool unshownNumbers = true) {
     std::vector<std::vector<std::u16string>> texts;
-    for (const DesktopParagraph &p : paragraphs) texts.push_back(readingsOf(p.range));
+    for (const DesktopParagraph &p : paragraphs) texts.push_back(readingsOf(p.range, unshownNumbers));
     return texts;
 }
 
@@ -420,7 +471,11 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
                 if ((*match)[b]) matched[b] = desktop.paragraphs[*(*match)[b]];
             desktop.paragraphs = std::move(matched);
             if (!applyPlan(fitted, desktop, base, edited, why)) return kExitFailed;
-            if (!matchParagraphs(textsOf(bodyOf(document).paragraphs), edited, differs)) {
+            const DesktopBody result = bodyOf(document);
+            if (matchParagraphs(textsOf(result.paragraphs, false), edited, differs)) {
+                // The handheld's text has the numbers: the file shall show them.
+                showNumberRanges(document);
+            } else if (!matchParagraphs(textsOf(result.paragraphs), edited, differs)) {
                 why = "the merged document does not read as the handheld's: " + differs;
                 return kExitFailed;
             }
