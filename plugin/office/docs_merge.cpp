@@ -8,6 +8,7 @@
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XContentEnumerationAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -20,6 +21,7 @@
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextFrame.hpp>
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -56,6 +58,7 @@ bool supports(const uno::Reference<uno::XInterface> &object, const char *service
 struct DesktopParagraph {
     Range range;
     std::optional<CellPlace> cell;
+    bool inFrame = false;  // in a text frame or text box anchored at a paragraph
 };
 
 // Writer's name of a table cell: columns A to Z, then a to z.
@@ -76,8 +79,47 @@ struct DesktopBody {
     std::vector<DesktopTable> tables;  // numbered as the cell places number them
 };
 
+void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text, const std::optional<CellPlace> &cell,
+                       DesktopBody &out);
+
+// The paragraphs of the text frames of an anchor: a paragraph (those
+// anchored at it) or a frame portion (those anchored at a character).
+void collectFramesOf(const uno::Reference<uno::XInterface> &anchor, const std::optional<CellPlace> &cell,
+                     DesktopBody &out) {
+    const uno::Reference<container::XContentEnumerationAccess> anchored(anchor, uno::UNO_QUERY);
+    if (!anchored.is()) return;
+    const auto each = anchored->createContentEnumeration("com.sun.star.text.TextContent");
+    while (each.is() && each->hasMoreElements()) {
+        uno::Reference<text::XTextFrame> frame;
+        each->nextElement() >>= frame;
+        if (!frame.is()) continue;
+        const size_t from = out.paragraphs.size();
+        collectParagraphs(uno::Reference<container::XEnumerationAccess>(frame->getText(), uno::UNO_QUERY_THROW), cell,
+                          out);
+        for (size_t i = from; i < out.paragraphs.size(); ++i) out.paragraphs[i].inFrame = true;
+    }
+}
+
+// The paragraphs of the text frames anchored in a paragraph: a Docs file
+// carries them after it.
+void collectFrames(const uno::Reference<uno::XInterface> &paragraph, const std::optional<CellPlace> &cell,
+                   DesktopBody &out) {
+    collectFramesOf(paragraph, cell, out);
+    const uno::Reference<container::XEnumerationAccess> portions(paragraph, uno::UNO_QUERY);
+    if (!portions.is()) return;
+    const auto each = portions->createEnumeration();
+    while (each->hasMoreElements()) {
+        uno::Reference<beans::XPropertySet> portion;
+        each->nextElement() >>= portion;
+        OUString type;
+        if (portion.is() && (portion->getPropertyValue("TextPortionType") >>= type) && type == "Frame")
+            collectFramesOf(portion, cell, out);
+    }
+}
+
 // The paragraphs of a text in order, table cells' included (tables counted
-// in the order they begin, outer before nested).
+// in the order they begin, outer before nested), each followed by those of
+// its text frames.
 void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text, const std::optional<CellPlace> &cell,
                        DesktopBody &out) {
     const auto elements = text->createEnumeration();
@@ -102,6 +144,7 @@ void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text
             }
         } else if (supports(element, "com.sun.star.text.Paragraph")) {
             out.paragraphs.push_back({Range(element, uno::UNO_QUERY_THROW), cell});
+            collectFrames(element, cell, out);
         }
     }
 }
@@ -188,6 +231,13 @@ void showNumberRanges(const uno::Reference<lang::XComponent> &document) {
             return;
         }
     }
+}
+
+// Which paragraphs stand in text frames.
+std::vector<bool> inFrames(const std::vector<DesktopParagraph> &paragraphs) {
+    std::vector<bool> framed;
+    for (const DesktopParagraph &p : paragraphs) framed.push_back(p.inFrame);
+    return framed;
 }
 
 std::vector<std::vector<std::u16string>> textsOf(const std::vector<DesktopParagraph> &paragraphs,
@@ -356,6 +406,12 @@ bool applyPlan(const MergePlan &plan, DesktopBody &body, const std::vector<Edita
             break;
         }
         case MergeEdit::kAdd: {
+            // Whether a paragraph added beside a text frame's paragraph goes
+            // into the frame or after it, the handheld's document cannot say.
+            if (edit.anchor.kind == MergeAnchor::kBase && desktop.at(edit.anchor.index).inFrame) {
+                why = "a new paragraph stands beside a paragraph of a text frame";
+                return false;
+            }
             const Range range = addParagraph(rangeOf(edit.anchor), edit.after);
             if (edit.styleOf) {
                 const uno::Reference<beans::XPropertySet> from(desktop.at(*edit.styleOf).range, uno::UNO_QUERY_THROW);
@@ -458,7 +514,7 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
             ChangesNotRecorded unrecorded(document);
             DesktopBody desktop = bodyOf(document);
             std::string differs;
-            const auto match = matchParagraphs(textsOf(desktop.paragraphs), base, differs);
+            const auto match = matchParagraphs(textsOf(desktop.paragraphs), base, differs, inFrames(desktop.paragraphs));
             if (!match) {
                 why = "LibreOffice reads the desktop document otherwise: " + differs;
                 return kExitNotPlaced;
@@ -472,10 +528,11 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
             desktop.paragraphs = std::move(matched);
             if (!applyPlan(fitted, desktop, base, edited, why)) return kExitFailed;
             const DesktopBody result = bodyOf(document);
-            if (matchParagraphs(textsOf(result.paragraphs, false), edited, differs)) {
+            const std::vector<bool> framed = inFrames(result.paragraphs);
+            if (matchParagraphs(textsOf(result.paragraphs, false), edited, differs, framed)) {
                 // The handheld's text has the numbers: the file shall show them.
                 showNumberRanges(document);
-            } else if (!matchParagraphs(textsOf(result.paragraphs), edited, differs)) {
+            } else if (!matchParagraphs(textsOf(result.paragraphs), edited, differs, framed)) {
                 why = "the merged document does not read as the handheld's: " + differs;
                 return kExitFailed;
             }

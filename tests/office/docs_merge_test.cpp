@@ -87,7 +87,10 @@ TEST_F(DocsMergeTest, EachEditArrivesInTheDesktopDocumentInItsOwnFormat) {
             const fs::path base = docsOf(desktop, format, "base");
             // As in a HotSync, LibreOffice has read the document before (the
             // other formats were read to make the base).
-            if (format == 1) fs::remove(desk / "seen.docx"), convert(desktop, desk / "seen.docx", 1, 53);
+            if (format == 1) {
+                fs::remove(desk / "seen.docx");
+                convert(desktop, desk / "seen.docx", 1, 53);
+            }
             for (const Edit &edit : edits) {
                 SCOPED_TRACE(int(edit.kind));
                 const fs::path edited = desk / "edited.mwd", merged = desk / (std::string("merged.") + extension);
