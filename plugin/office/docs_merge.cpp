@@ -22,6 +22,7 @@
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextField.hpp>
 #include <com/sun/star/text/XTextFrame.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
@@ -75,6 +76,7 @@ struct DesktopTable {
 };
 
 struct DesktopBody {
+    bool hasFrames = false;  // whether frames are looked for (a long document without any reads faster)
     std::vector<DesktopParagraph> paragraphs;
     std::vector<DesktopTable> tables;  // numbered as the cell places number them
 };
@@ -144,7 +146,7 @@ void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text
             }
         } else if (supports(element, "com.sun.star.text.Paragraph")) {
             out.paragraphs.push_back({Range(element, uno::UNO_QUERY_THROW), cell});
-            collectFrames(element, cell, out);
+            if (out.hasFrames) collectFrames(element, cell, out);
         }
     }
 }
@@ -152,6 +154,8 @@ void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text
 DesktopBody bodyOf(const uno::Reference<lang::XComponent> &document) {
     const uno::Reference<text::XTextDocument> textDocument(document, uno::UNO_QUERY_THROW);
     DesktopBody body;
+    const uno::Reference<text::XTextFramesSupplier> frames(document, uno::UNO_QUERY);
+    body.hasFrames = frames.is() && frames->getTextFrames()->hasElements();
     collectParagraphs(uno::Reference<container::XEnumerationAccess>(textDocument->getText(), uno::UNO_QUERY_THROW),
                       std::nullopt, body);
     return body;
