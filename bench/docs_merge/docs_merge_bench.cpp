@@ -181,6 +181,20 @@ void printFigures(const std::map<std::string, Tally> &tallies, int documents, si
     std::fflush(stdout);
 }
 
+// Where two documents' texts part, for the log.
+std::string firstDifference(const std::vector<std::u16string> &got, const std::vector<std::u16string> &want) {
+    const auto narrow = [](const std::u16string &text) {
+        std::string out;
+        for (char16_t c : text.substr(0, 40)) out += c < 0x80 ? char(c) : '?';
+        return out;
+    };
+    for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+        if (got[i] != want[i])
+            return "paragraph " + std::to_string(i + 1) + " reads \"" + narrow(got[i]) + "\" against \"" +
+                   narrow(want[i]) + "\"";
+    return std::to_string(got.size()) + " paragraphs against " + std::to_string(want.size());
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -243,8 +257,14 @@ int main(int argc, char **argv) {
                 const fs::path outcomeFile = outcome == qvplugin::OfficeOutcome::Written ? result : whole;
                 if (outcome != qvplugin::OfficeOutcome::Written && !converted) continue;
                 const fs::path resultDocx = scratch / "counted.docx", resultDocs = scratch / "result.mwd";
-                if (bench.toDocs(outcomeFile, format, resultDocs) && bench.texts(resultDocs) == bench.texts(edited))
-                    ++tally.arrived;
+                if (bench.toDocs(outcomeFile, format, resultDocs)) {
+                    const auto got = bench.texts(resultDocs), want = bench.texts(edited);
+                    if (got == want)
+                        ++tally.arrived;
+                    else
+                        std::fprintf(stderr, "  %s .%s: does not read as the handheld's: %s\n", source.filename().c_str(),
+                                     extension, firstDifference(got, want).c_str());
+                }
                 if (!bench.toDocx(outcomeFile, format, resultDocx)) continue;
                 const Counts after = countDocx(resultDocx);
                 for (size_t f = 0; f < kFeatureCount; ++f) {

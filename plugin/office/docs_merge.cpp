@@ -8,19 +8,27 @@
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XContentEnumerationAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/style/NumberingType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/text/ControlCharacter.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextField.hpp>
+#include <com/sun/star/text/XTextFrame.hpp>
+#include <com/sun/star/text/XTextFramesSupplier.hpp>
+#include <com/sun/star/text/XTextFieldsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/text/XTextTable.hpp>
+#include <com/sun/star/util/XRefreshable.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -51,6 +59,7 @@ bool supports(const uno::Reference<uno::XInterface> &object, const char *service
 struct DesktopParagraph {
     Range range;
     std::optional<CellPlace> cell;
+    bool inFrame = false;  // in a text frame or text box anchored at a paragraph
 };
 
 // Writer's name of a table cell: columns A to Z, then a to z.
@@ -67,12 +76,52 @@ struct DesktopTable {
 };
 
 struct DesktopBody {
+    bool hasFrames = false;  // whether frames are looked for (a long document without any reads faster)
     std::vector<DesktopParagraph> paragraphs;
     std::vector<DesktopTable> tables;  // numbered as the cell places number them
 };
 
+void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text, const std::optional<CellPlace> &cell,
+                       DesktopBody &out);
+
+// The paragraphs of the text frames of an anchor: a paragraph (those
+// anchored at it) or a frame portion (those anchored at a character).
+void collectFramesOf(const uno::Reference<uno::XInterface> &anchor, const std::optional<CellPlace> &cell,
+                     DesktopBody &out) {
+    const uno::Reference<container::XContentEnumerationAccess> anchored(anchor, uno::UNO_QUERY);
+    if (!anchored.is()) return;
+    const auto each = anchored->createContentEnumeration("com.sun.star.text.TextContent");
+    while (each.is() && each->hasMoreElements()) {
+        uno::Reference<text::XTextFrame> frame;
+        each->nextElement() >>= frame;
+        if (!frame.is()) continue;
+        const size_t from = out.paragraphs.size();
+        collectParagraphs(uno::Reference<container::XEnumerationAccess>(frame->getText(), uno::UNO_QUERY_THROW), cell,
+                          out);
+        for (size_t i = from; i < out.paragraphs.size(); ++i) out.paragraphs[i].inFrame = true;
+    }
+}
+
+// The paragraphs of the text frames anchored in a paragraph: a Docs file
+// carries them after it.
+void collectFrames(const uno::Reference<uno::XInterface> &paragraph, const std::optional<CellPlace> &cell,
+                   DesktopBody &out) {
+    collectFramesOf(paragraph, cell, out);
+    const uno::Reference<container::XEnumerationAccess> portions(paragraph, uno::UNO_QUERY);
+    if (!portions.is()) return;
+    const auto each = portions->createEnumeration();
+    while (each->hasMoreElements()) {
+        uno::Reference<beans::XPropertySet> portion;
+        each->nextElement() >>= portion;
+        OUString type;
+        if (portion.is() && (portion->getPropertyValue("TextPortionType") >>= type) && type == "Frame")
+            collectFramesOf(portion, cell, out);
+    }
+}
+
 // The paragraphs of a text in order, table cells' included (tables counted
-// in the order they begin, outer before nested).
+// in the order they begin, outer before nested), each followed by those of
+// its text frames.
 void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text, const std::optional<CellPlace> &cell,
                        DesktopBody &out) {
     const auto elements = text->createEnumeration();
@@ -97,6 +146,7 @@ void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text
             }
         } else if (supports(element, "com.sun.star.text.Paragraph")) {
             out.paragraphs.push_back({Range(element, uno::UNO_QUERY_THROW), cell});
+            if (out.hasFrames) collectFrames(element, cell, out);
         }
     }
 }
@@ -104,18 +154,42 @@ void collectParagraphs(const uno::Reference<container::XEnumerationAccess> &text
 DesktopBody bodyOf(const uno::Reference<lang::XComponent> &document) {
     const uno::Reference<text::XTextDocument> textDocument(document, uno::UNO_QUERY_THROW);
     DesktopBody body;
+    const uno::Reference<text::XTextFramesSupplier> frames(document, uno::UNO_QUERY);
+    body.hasFrames = frames.is() && frames->getTextFrames()->hasElements();
     collectParagraphs(uno::Reference<container::XEnumerationAccess>(textDocument->getText(), uno::UNO_QUERY_THROW),
                       std::nullopt, body);
     return body;
 }
 
+// What a field shows. A number-range field (a caption's "Figure 1") has
+// no presentation until the document is laid out, which a hidden load does
+// not do; its arabic number is then read from its value.
+std::u16string fieldResult(const uno::Reference<beans::XPropertySet> &portion) {
+    uno::Reference<text::XTextField> field;
+    portion->getPropertyValue("TextField") >>= field;
+    if (!field.is()) return std::u16string();
+    std::u16string shown = u16(field->getPresentation(false));
+    if (!shown.empty() || !supports(field, "com.sun.star.text.textfield.SetExpression")) return shown;
+    const uno::Reference<beans::XPropertySet> properties(field, uno::UNO_QUERY);
+    sal_Int16 numbering = -1;
+    double value = 0;
+    if (properties.is() && (properties->getPropertyValue("NumberingType") >>= numbering) &&
+        numbering == style::NumberingType::ARABIC && (properties->getPropertyValue("Value") >>= value) &&
+        value >= 0 && value < 1e9 && value == std::floor(value))
+        shown = u16(OUString::number(sal_Int64(value)));
+    return shown;
+}
+
 // The paragraph's text as a reader of the document sees it: its text and
 // field results without note labels or comment and bookmark anchors; then
-// the same with the text a tracked change deleted.
-std::vector<std::u16string> readingsOf(const Range &paragraph) {
+// the same with the text a tracked change deleted. A number-range field
+// that shows nothing yet reads with its number, and when `unshown` also
+// without it: a file written without laying the document out carries none.
+std::vector<std::u16string> readingsOf(const Range &paragraph, bool unshown) {
     const uno::Reference<container::XEnumerationAccess> portions(paragraph, uno::UNO_QUERY);
     if (!portions.is()) return {u16(paragraph->getString())};
-    std::u16string text, withDeleted;
+    // Without and with deleted text, each with and without unshown numbers.
+    std::u16string text, withDeleted, bare, bareWithDeleted;
     bool deleted = false;
     const auto each = portions->createEnumeration();
     while (each->hasMoreElements()) {
@@ -131,18 +205,49 @@ std::vector<std::u16string> readingsOf(const Range &paragraph) {
             portion->getPropertyValue("IsStart") >>= start;
             if (kind == "Delete") deleted = start;
         } else if (type == "Text" || type == "TextField") {
-            const std::u16string part = u16(uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString());
-            if (!deleted) text += part;
+            const std::u16string shown = u16(uno::Reference<text::XTextRange>(portion, uno::UNO_QUERY_THROW)->getString());
+            const std::u16string part = shown.empty() && type == "TextField" ? fieldResult(portion) : shown;
+            if (!deleted) text += part, bare += shown;
             withDeleted += part;
+            bareWithDeleted += shown;
         }
     }
-    if (withDeleted == text) return {text};
-    return {text, withDeleted};
+    std::vector<std::u16string> readings;
+    for (const std::u16string *reading : {&text, &withDeleted, &bare, &bareWithDeleted})
+        if ((unshown || (reading != &bare && reading != &bareWithDeleted)) &&
+            std::find(readings.begin(), readings.end(), *reading) == readings.end()) readings.push_back(*reading);
+    return readings;
 }
 
-std::vector<std::vector<std::u16string>> textsOf(const std::vector<DesktopParagraph> &paragraphs) {
+// Lays the number-range fields out when one shows nothing yet, so that
+// the file written carries their numbers.
+void showNumberRanges(const uno::Reference<lang::XComponent> &document) {
+    const uno::Reference<text::XTextFieldsSupplier> supplier(document, uno::UNO_QUERY);
+    if (!supplier.is()) return;
+    const auto fields = supplier->getTextFields();
+    const auto each = fields->createEnumeration();
+    while (each->hasMoreElements()) {
+        uno::Reference<text::XTextField> field;
+        each->nextElement() >>= field;
+        if (field.is() && supports(field, "com.sun.star.text.textfield.SetExpression") &&
+            field->getPresentation(false).isEmpty()) {
+            uno::Reference<util::XRefreshable>(fields, uno::UNO_QUERY_THROW)->refresh();
+            return;
+        }
+    }
+}
+
+// Which paragraphs stand in text frames.
+std::vector<bool> inFrames(const std::vector<DesktopParagraph> &paragraphs) {
+    std::vector<bool> framed;
+    for (const DesktopParagraph &p : paragraphs) framed.push_back(p.inFrame);
+    return framed;
+}
+
+std::vector<std::vector<std::u16string>> textsOf(const std::vector<DesktopParagraph> &paragraphs,
+                                                bool unshownNumbers = true) {
     std::vector<std::vector<std::u16string>> texts;
-    for (const DesktopParagraph &p : paragraphs) texts.push_back(readingsOf(p.range));
+    for (const DesktopParagraph &p : paragraphs) texts.push_back(readingsOf(p.range, unshownNumbers));
     return texts;
 }
 
@@ -305,6 +410,12 @@ bool applyPlan(const MergePlan &plan, DesktopBody &body, const std::vector<Edita
             break;
         }
         case MergeEdit::kAdd: {
+            // Whether a paragraph added beside a text frame's paragraph goes
+            // into the frame or after it, the handheld's document cannot say.
+            if (edit.anchor.kind == MergeAnchor::kBase && desktop.at(edit.anchor.index).inFrame) {
+                why = "a new paragraph stands beside a paragraph of a text frame";
+                return false;
+            }
             const Range range = addParagraph(rangeOf(edit.anchor), edit.after);
             if (edit.styleOf) {
                 const uno::Reference<beans::XPropertySet> from(desktop.at(*edit.styleOf).range, uno::UNO_QUERY_THROW);
@@ -407,7 +518,7 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
             ChangesNotRecorded unrecorded(document);
             DesktopBody desktop = bodyOf(document);
             std::string differs;
-            const auto match = matchParagraphs(textsOf(desktop.paragraphs), base, differs);
+            const auto match = matchParagraphs(textsOf(desktop.paragraphs), base, differs, inFrames(desktop.paragraphs));
             if (!match) {
                 why = "LibreOffice reads the desktop document otherwise: " + differs;
                 return kExitNotPlaced;
@@ -420,7 +531,12 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
                 if ((*match)[b]) matched[b] = desktop.paragraphs[*(*match)[b]];
             desktop.paragraphs = std::move(matched);
             if (!applyPlan(fitted, desktop, base, edited, why)) return kExitFailed;
-            if (!matchParagraphs(textsOf(bodyOf(document).paragraphs), edited, differs)) {
+            const DesktopBody result = bodyOf(document);
+            const std::vector<bool> framed = inFrames(result.paragraphs);
+            if (matchParagraphs(textsOf(result.paragraphs, false), edited, differs, framed)) {
+                // The handheld's text has the numbers: the file shall show them.
+                showNumberRanges(document);
+            } else if (!matchParagraphs(textsOf(result.paragraphs), edited, differs, framed)) {
                 why = "the merged document does not read as the handheld's: " + differs;
                 return kExitFailed;
             }

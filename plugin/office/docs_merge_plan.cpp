@@ -178,7 +178,8 @@ std::string firstDifference(const std::vector<std::u16string> &desktop, const st
 }
 
 std::optional<ParagraphMatch> matchParagraphs(const std::vector<std::vector<std::u16string>> &desktop,
-                                              const std::vector<EditableParagraph> &base, std::string &why) {
+                                              const std::vector<EditableParagraph> &base, std::string &why,
+                                              const std::vector<bool> &passable) {
     const auto readsAs = [&](size_t d, const std::u16string &wanted) {
         return std::any_of(desktop[d].begin(), desktop[d].end(),
                            [&](const std::u16string &r) { return comparableText(r) == wanted; });
@@ -188,9 +189,10 @@ std::optional<ParagraphMatch> matchParagraphs(const std::vector<std::vector<std:
     size_t d = 0, b = 0;
     while (d < desktop.size() || b < base.size()) {
         const std::u16string wanted = b < base.size() ? comparableText(base[b].text()) : std::u16string();
-        if (d < desktop.size() && b < base.size() && readsAs(d, wanted)) {
+        const bool mayPass = d < passable.size() && passable[d];
+        if (d < desktop.size() && b < base.size() && readsAs(d, wanted) && !(mayPass && wanted.empty())) {
             match[b++] = d++;
-        } else if (d < desktop.size() && emptyDesktop(d)) {
+        } else if (d < desktop.size() && (mayPass || emptyDesktop(d))) {
             ++d;
         } else if (b < base.size() && wanted.empty()) {
             match[b++] = std::nullopt;

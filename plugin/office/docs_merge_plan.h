@@ -76,11 +76,15 @@ std::string firstDifference(const std::vector<std::vector<std::u16string>> &desk
 // Which desktop paragraph each base paragraph is, by their readings in
 // order: empty paragraphs only one side has (a picture's paragraph, an
 // empty one LibreOffice adds) are passed over, a base paragraph passed over
-// has none. nullopt when the texts do not correspond; `why` then says
+// has none. So are the desktop paragraphs `passable` marks (a text frame's,
+// which a Docs file made from a file LibreOffice wrote may not carry) when
+// the base does not have them there; they never stand for an empty base
+// paragraph. nullopt when the texts do not correspond; `why` then says
 // where they part.
 using ParagraphMatch = std::vector<std::optional<size_t>>;
 std::optional<ParagraphMatch> matchParagraphs(const std::vector<std::vector<std::u16string>> &desktop,
-                                              const std::vector<qvmerge::EditableParagraph> &base, std::string &why);
+                                              const std::vector<qvmerge::EditableParagraph> &base, std::string &why,
+                                              const std::vector<bool> &passable = {});
 
 // The plan made to work on the matched desktop paragraphs: removals of
 // base paragraphs the desktop document does not have are dropped; false

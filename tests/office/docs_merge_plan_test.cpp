@@ -161,6 +161,35 @@ TEST(DocsMergePlan, EmptyParagraphsOnlyOneSideHasArePassedOverAndEditsNeedingThe
         if (!c.match) EXPECT_FALSE(why.empty());
     }
 
+    // A text frame's paragraphs (marked passable) come after their anchor
+    // paragraph; the base may have them there or not at all.
+    const std::vector<EditableParagraph> framedBase = {paragraph(u"Title"), paragraph(u"Boxed"), paragraph(u""),
+                                                       paragraph(u"Text")};
+    struct FramedCase {
+        const char *what;
+        std::vector<std::vector<std::u16string>> desktop;
+        std::vector<bool> passable;
+        std::optional<ParagraphMatch> match;
+    } framedCases[] = {
+        {"the frame's paragraph where the base has it", {{u"Title"}, {u"Boxed"}, {u""}, {u"Text"}},
+         {false, true, false, false}, ParagraphMatch{0, 1, 2, 3}},
+        {"a frame's paragraph the base does not have",
+         {{u"Title"}, {u"Boxed"}, {u"Other box"}, {u""}, {u"Text"}}, {false, true, true, false, false},
+         ParagraphMatch{0, 1, 3, 4}},
+        {"an empty frame paragraph never stands for the base's empty one",
+         {{u"Title"}, {u"Boxed"}, {u""}, {u"Text"}}, {false, false, true, false},
+         ParagraphMatch{0, 1, std::nullopt, 3}},
+        {"a body paragraph the base does not have is still a difference",
+         {{u"Title"}, {u"Boxed"}, {u"Other"}, {u"Text"}}, {false, true, false, false}, std::nullopt},
+        {"a frame's paragraph is no stand-in for a base paragraph that reads otherwise",
+         {{u"Title"}, {u"Changed"}, {u""}, {u"Text"}}, {false, true, false, false}, std::nullopt},
+    };
+    for (const FramedCase &c : framedCases) {
+        SCOPED_TRACE(c.what);
+        std::string why;
+        EXPECT_EQ(matchParagraphs(c.desktop, framedBase, why, c.passable), c.match) << why;
+    }
+
     const ParagraphMatch withoutSecond{0, std::nullopt, 1, 2};
     MergePlan plan;
     plan.edits = {{MergeEdit::kReplace, 2, 2, {}, true, std::nullopt}, {MergeEdit::kRemove, 1, 0, {}, true, std::nullopt}};

@@ -73,7 +73,9 @@ TEST_F(DocsMergeTest, EachEditArrivesInTheDesktopDocumentInItsOwnFormat) {
         {DocsEdit::Replace, 1, u"Replaced on the handheld"},
         {DocsEdit::Remove, 2, u""},
     };
-    for (const char *file : {"SampleDoc.doc", "HeaderFooterUnicode.doc"}) {
+    // FloatingPictures.doc has a caption whose number field shows nothing
+    // until the document is laid out, and none at all in the .docx and .odt.
+    for (const char *file : {"SampleDoc.doc", "HeaderFooterUnicode.doc", "FloatingPictures.doc"}) {
         for (const auto &[format, extension] : {std::pair<int32_t, const char *>{1, "doc"}, {53, "docx"}, {54, "odt"}}) {
             SCOPED_TRACE(std::string(file) + " as ." + extension);
             const fs::path desktop = desk / (std::string("desktop.") + extension);
@@ -83,6 +85,12 @@ TEST_F(DocsMergeTest, EachEditArrivesInTheDesktopDocumentInItsOwnFormat) {
             else
                 convert(words / file, desktop, 1, format);
             const fs::path base = docsOf(desktop, format, "base");
+            // As in a HotSync, LibreOffice has read the document before (the
+            // other formats were read to make the base).
+            if (format == 1) {
+                fs::remove(desk / "seen.docx");
+                convert(desktop, desk / "seen.docx", 1, 53);
+            }
             for (const Edit &edit : edits) {
                 SCOPED_TRACE(int(edit.kind));
                 const fs::path edited = desk / "edited.mwd", merged = desk / (std::string("merged.") + extension);
