@@ -501,11 +501,9 @@ int runDocsMerge(const fs::path &runFolder, OfficeInstance &office, const fs::pa
             return kExitUnavailable;
         }
         const std::string type = detectedType(context, copy);
-        const ImportType *import = nullptr;
-        for (const ImportType &candidate : row->acceptedTypes())
-            if (type == candidate.type) import = &candidate;
+        const ImportType *import = findImportType(row->acceptedTypes(), type);
         if (!import) {
-            why = "the file is not of format " + std::to_string(format);
+            why = notOfFormatText(format, type);
             return kExitFailed;
         }
         ScopedDocument document(loadDocument(context, row->documentService, import->filter, copy, false));

@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 using namespace css;
 using rtl::OUString;
 
-namespace {
-
-const ImportType *typeOfSource(const OfficePair &pair, const std::string &type) {
-    for (const ImportType &candidate : pair.sourceTypes)
-        if (type == candidate.type) return &candidate;
-    return nullptr;
-}
-
-}  // namespace
-
 int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const OfficeRequest &request,
                      PhaseTimes &times, std::string &why) {
     const std::optional<OfficePair> pair = findOfficePair(request.sourceFormat, request.destinationFormat);
@@ -52,10 +42,9 @@ int runOfficeCommand(const fs::path &runFolder, OfficeInstance &office, const Of
             return kExitUnavailable;
         }
         const std::string type = detectedType(context, copy);
-        const ImportType *importType = typeOfSource(*pair, type);
+        const ImportType *importType = findImportType(pair->sourceTypes, type);
         if (!importType) {
-            why = "the file is not of format " + std::to_string(request.sourceFormat) +
-                  (type.empty() ? std::string(" (not recognised)") : " (LibreOffice takes it for " + type + ")");
+            why = notOfFormatText(request.sourceFormat, type);
             return kExitFailed;
         }
         if (!hasFilter(context, importType->filter)) {

@@ -104,4 +104,15 @@ std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinati
                       to->extension, from->extension};
 }
 
+const ImportType *findImportType(std::span<const ImportType> accepted, const std::string &detected) {
+    for (const ImportType &candidate : accepted)
+        if (detected == candidate.type) return &candidate;
+    return nullptr;
+}
+
+std::string notOfFormatText(int32_t format, const std::string &detected) {
+    return "the file is not of format " + std::to_string(format) +
+           (detected.empty() ? std::string(" (not recognised)") : " (LibreOffice takes it for " + detected + ")");
+}
+
 }  // namespace qvoffice

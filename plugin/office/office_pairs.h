@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace qvoffice {
 
@@ -54,5 +55,10 @@ struct OfficePair {
 };
 
 std::optional<OfficePair> findOfficePair(int32_t sourceFormat, int32_t destinationFormat);
+
+// The accepted type LibreOffice's detection named, or nullptr.
+const ImportType *findImportType(std::span<const ImportType> accepted, const std::string &detected);
+// Why a file whose detected type is not accepted is refused as format `format`.
+std::string notOfFormatText(int32_t format, const std::string &detected);
 
 }  // namespace qvoffice
